@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "colour.h"
+
+// The three round indicators `Leds` 0, 1, 2 (left to right) as the ring sees them:
+// it can only set one indicator's background colour.
+class Indicators
+{
+public:
+    virtual ~Indicators() = default;
+    virtual void paint(std::int16_t index, ColourNumber colour) = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// What the port layer is doing, for the window's caption and for standard error.
+struct PortStatus
+{
+    enum class Access {
+        Unbound,   // Out32 not called yet
+        Device,    // the kernel's ppdev device, claimed exclusively
+        DirectIo,  // direct port I/O, where the process already held the right to it
+        Simulated, // no port could be driven: the byte is only kept in memory
+    };
+
+    Access access = Access::Unbound;
+    bool failed = false; // a write failed after the port was bound
+    std::string where;   // what is driven, e.g. "/dev/parport0 (0x378)"; empty when simulated
+    std::string line;    // one short line a user can act on
+};

@@ -1,0 +1,94 @@
+#include <QtTest>
+
+#include "drive_recorder.h"
+#include "step_period.h"
+
+class TestStepPeriod : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneClick_data();
+    void oneClick();
+    void clicksFromTheStartReachTheBounds();
+    void fasterThenSlowerReturns();
+    void slowerThenFasterReturns();
+    void fasterReadsBackAfterSetting();
+};
+
+void TestStepPeriod::oneClick_data()
+{
+    QTest::addColumn<bool>("isFaster");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("+ at 300") << true << 300 << 280;
+    QTest::newRow("+ at 40 reaches 20") << true << 40 << 20;
+    QTest::newRow("+ at 20 stays 20") << true << 20 << 20;
+    QTest::newRow("- at 300") << false << 300 << 320;
+    QTest::newRow("- at 4980 reaches 5000") << false << 4980 << 5000;
+    QTest::newRow("- at 5000 stays 5000") << false << 5000 << 5000;
+}
+
+void TestStepPeriod::oneClick()
+{
+    QFETCH(bool, isFaster);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    DriveRecorder tmr;
+    tmr.period = from;
+    isFaster ? step_period::faster(tmr) : step_period::slower(tmr);
+    QCOMPARE(tmr.Interval(), to);
+}
+
+void TestStepPeriod::clicksFromTheStartReachTheBounds()
+{
+    DriveRecorder tmr;
+    tmr.period = step_period::kStartMs;
+    for (int i = 0; i < 13; ++i)
+        step_period::faster(tmr);
+    QCOMPARE(tmr.Interval(), 40);
+    step_period::faster(tmr);
+    QCOMPARE(tmr.Interval(), 20);
+
+    tmr.period = step_period::kStartMs;
+    for (int i = 0; i < 234; ++i)
+        step_period::slower(tmr);
+    QCOMPARE(tmr.Interval(), 4980);
+    step_period::slower(tmr);
+    QCOMPARE(tmr.Interval(), 5000);
+}
+
+void TestStepPeriod::fasterThenSlowerReturns()
+{
+    DriveRecorder tmr;
+    for (int start = 40; start <= 5000; start += 20) {
+        tmr.period = start;
+        step_period::faster(tmr);
+        step_period::slower(tmr);
+        QCOMPARE(tmr.Interval(), start);
+    }
+}
+
+void TestStepPeriod::slowerThenFasterReturns()
+{
+    DriveRecorder tmr;
+    for (int start = 20; start <= 4980; start += 20) {
+        tmr.period = start;
+        step_period::slower(tmr);
+        step_period::faster(tmr);
+        QCOMPARE(tmr.Interval(), start);
+    }
+}
+
+// At 20 the rule sets 0 and at once 20 again, reading the timer back in between.
+void TestStepPeriod::fasterReadsBackAfterSetting()
+{
+    DriveRecorder tmr;
+    tmr.period = 20;
+    step_period::faster(tmr);
+    const std::vector<DriveEvent> expected{DriveEvent::interval(0), DriveEvent::interval(20)};
+    QVERIFY2(tmr.log == expected, describe(tmr.log).c_str());
+}
+
+QTEST_APPLESS_MAIN(TestStepPeriod)
+#include "tst_step_period.moc"
