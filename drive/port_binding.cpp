@@ -1,0 +1,356 @@
+#include "port_binding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <system_error>
+#include <utility>
+
+#include <sys/ioctl.h>
+#include <linux/ppdev.h> // needs the _IO macros of <sys/ioctl.h> first
+
+#include "modfunciones.h"
+
+namespace {
+
+constexpr auto kDataRegister = static_cast<std::uint16_t>(modFunciones::kDataRegister);
+constexpr std::string_view kParportPrefix = "parport";
+
+std::string errorText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// "parport12" -> 12; anything else (the "default" directory) is not a port.
+bool portNumber(std::string_view name, unsigned &number)
+{
+    if (name.size() <= kParportPrefix.size() || name.substr(0, kParportPrefix.size()) != kParportPrefix)
+        return false;
+    const char *first = name.data() + kParportPrefix.size();
+    const char *last = name.data() + name.size();
+    const auto [end, ec] = std::from_chars(first, last, number);
+    return ec == std::errc() && end == last;
+}
+
+// The first number of base-addr, in decimal; the second (the ECP registers) is not ours.
+bool baseAddress(std::string_view text, unsigned long &base)
+{
+    const auto start = text.find_first_not_of(" \t\n");
+    if (start == std::string_view::npos)
+        return false;
+    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), base);
+    (void)end;
+    return ec == std::errc();
+}
+
+std::vector<PortProblem::FoundPort> portsIn(PortSystem &system, const std::vector<std::string> &names)
+{
+    std::vector<PortProblem::FoundPort> ports;
+    std::string text;
+    for (const auto &name : names) {
+        PortProblem::FoundPort port;
+        if (!portNumber(name, port.number))
+            continue;
+        const std::string file = std::string(port_facts::kParportDir) + "/" + name + "/base-addr";
+        if (system.readText(file, text) == 0 && baseAddress(text, port.base))
+            ports.push_back(port);
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const auto &a, const auto &b) { return a.number < b.number; });
+    return ports;
+}
+
+// Every driver or program registered on a port has a directory of its own under devices/.
+std::vector<std::string> holdersOf(PortSystem &system, unsigned number)
+{
+    std::vector<std::string> names;
+    const std::string dir =
+        std::string(port_facts::kParportDir) + "/parport" + std::to_string(number) + "/devices";
+    if (system.listDirectory(dir, names) < 0)
+        return {};
+    std::erase(names, "active");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool lockedDown(PortSystem &system)
+{
+    std::string text;
+    if (system.readText(port_facts::kLockdownFile, text) < 0)
+        return false;
+    return text.find('[') != std::string::npos && text.find("[none]") == std::string::npos;
+}
+
+bool parportPcLoaded(PortSystem &system)
+{
+    std::vector<std::string> names;
+    return system.listDirectory(port_facts::kParportPcModule, names) == 0;
+}
+
+// Exclusive first: registered that way, the kernel refuses at once (ENXIO) while any other
+// driver or program is registered on the port, so the claim that follows cannot block.
+// Once claimed, the port is in compatibility mode with its data lines driven forward.
+int claimExclusively(PortSystem &system, int fd, std::string &step)
+{
+    step = "get exclusive use of";
+    if (const int rc = system.ioctl(fd, PPEXCL, nullptr); rc < 0)
+        return rc;
+    step = "claim";
+    return system.ioctl(fd, PPCLAIM, nullptr);
+}
+
+bool noDriverBehind(int openError)
+{
+    // No node (ppdev not loaded, or no udev), or a node left over with no driver behind it.
+    return openError == -ENOENT || openError == -ENXIO || openError == -ENODEV;
+}
+
+PortStatus boundStatus(PortStatus::Access access, std::string where, std::string line)
+{
+    PortStatus status;
+    status.access = access;
+    status.where = std::move(where);
+    status.line = std::move(line);
+    return status;
+}
+
+std::string joinFound(const std::vector<PortProblem::FoundPort> &found)
+{
+    std::string out;
+    for (const auto &port : found) {
+        if (!out.empty())
+            out += ", ";
+        out += "parport" + std::to_string(port.number) + " at " + hexAddress(port.base);
+    }
+    return out;
+}
+
+std::string holderWords(const std::vector<std::string> &holders)
+{
+    if (std::find(holders.begin(), holders.end(), "lp") != holders.end())
+        return "the printer driver lp; free it with sudo modprobe -r lp";
+    for (const auto &name : holders) {
+        if (name.starts_with("ppdev"))
+            return "another program (a second copy of this panel?); close it";
+    }
+    if (holders.empty())
+        return "another driver or program";
+    std::string names;
+    for (const auto &name : holders)
+        names += (names.empty() ? "" : ", ") + name;
+    return "another driver (" + names + ")";
+}
+
+} // namespace
+
+std::string hexAddress(unsigned long address)
+{
+    char digits[2 * sizeof address + 1];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, address, 16);
+    (void)ec;
+    return "0x" + std::string(digits, end);
+}
+
+std::string describe(const PortProblem &p)
+{
+    const std::string at = hexAddress(kDataRegister);
+    std::string line;
+    switch (p.kind) {
+    case PortProblem::Kind::NoSupport:
+        line = "Simulated port: no parallel-port support loaded; load it with "
+               "sudo modprobe -a parport_pc ppdev";
+        break;
+    case PortProblem::Kind::NoDeviceNode:
+        line = "Simulated port: the port at " + at + " has no " + p.device
+            + "; load ppdev with sudo modprobe ppdev";
+        break;
+    case PortProblem::Kind::NotAt378:
+        line = "Simulated port: no parallel port at " + at + " (found " + joinFound(p.found)
+            + "); this panel drives " + at + " only";
+        break;
+    case PortProblem::Kind::NoPorts:
+        line = "Simulated port: no parallel port found "
+               "(a USB printer adapter has no data register to drive)";
+        break;
+    case PortProblem::Kind::PermissionDenied:
+        line = "Simulated port: permission denied on " + p.device
+            + "; join group lp (sudo adduser $USER lp), then log in again";
+        break;
+    case PortProblem::Kind::Held:
+        line = "Simulated port: " + p.device + " (" + at + ") is held by " + holderWords(p.holders);
+        break;
+    case PortProblem::Kind::StepFailed:
+        line = "Simulated port: cannot " + p.step + " " + p.device + ": " + errorText(p.error);
+        break;
+    case PortProblem::Kind::WriteFailed:
+        return "Writing to " + p.device + " failed: " + errorText(p.error)
+            + "; the indicators go on, the motor may not";
+    case PortProblem::Kind::Refused:
+        if (p.port != modFunciones::kDataRegister)
+            return "Refused a write to port " + hexAddress(static_cast<std::uint16_t>(p.port))
+                + ": this panel drives " + at + " only";
+        return "Refused to write " + std::to_string(p.value) + " to " + at
+            + ": only 1, 2 or 4 may go to the motor";
+    }
+    switch (p.direct) {
+    case PortProblem::Direct::NotTried:
+    case PortProblem::Direct::Unprivileged: // the fix is ppdev, never running as root
+        break;
+    case PortProblem::Direct::Lockdown:
+        line += " (kernel lockdown forbids direct port access, even to root)";
+        break;
+    case PortProblem::Direct::Failed:
+        line += " (direct access to " + at + " failed: " + errorText(p.directError) + ")";
+        break;
+    }
+    return line;
+}
+
+ClaimedPort ClaimedPort::device(PortSystem &system, int fd)
+{
+    ClaimedPort port;
+    port.m_system = &system;
+    port.m_access = PortStatus::Access::Device;
+    port.m_fd = fd;
+    return port;
+}
+
+ClaimedPort ClaimedPort::directIo(PortSystem &system)
+{
+    ClaimedPort port;
+    port.m_system = &system;
+    port.m_access = PortStatus::Access::DirectIo;
+    return port;
+}
+
+ClaimedPort::ClaimedPort(ClaimedPort &&other) noexcept
+    : m_system(std::exchange(other.m_system, nullptr))
+    , m_access(std::exchange(other.m_access, PortStatus::Access::Simulated))
+    , m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+ClaimedPort &ClaimedPort::operator=(ClaimedPort &&other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        m_system = std::exchange(other.m_system, nullptr);
+        m_access = std::exchange(other.m_access, PortStatus::Access::Simulated);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+ClaimedPort::~ClaimedPort()
+{
+    giveBack();
+}
+
+// Nothing is written on the way out: the port keeps the last byte.
+void ClaimedPort::giveBack()
+{
+    if (m_access == PortStatus::Access::Device && m_fd >= 0)
+        m_system->close(m_fd);
+    else if (m_access == PortStatus::Access::DirectIo)
+        m_system->ioperm(kDataRegister, false);
+    m_system = nullptr;
+    m_access = PortStatus::Access::Simulated;
+    m_fd = -1;
+}
+
+int ClaimedPort::write(std::uint8_t value)
+{
+    switch (m_access) {
+    case PortStatus::Access::Device:
+        return m_system->ioctl(m_fd, PPWDATA, &value);
+    case PortStatus::Access::DirectIo:
+        m_system->outb(value, kDataRegister);
+        return 0;
+    case PortStatus::Access::Unbound:
+    case PortStatus::Access::Simulated:
+        break;
+    }
+    return 0;
+}
+
+Binding bindDataRegister(PortSystem &system)
+{
+    PortProblem problem;
+    bool mayGoDirect = false; // only where the machine has no ppdev for a port at 888
+
+    std::vector<std::string> names;
+    const int listed = system.listDirectory(port_facts::kParportDir, names);
+    if (listed == -ENOENT) {
+        problem.kind = PortProblem::Kind::NoSupport;
+        mayGoDirect = true;
+    } else if (listed < 0) {
+        problem.kind = PortProblem::Kind::StepFailed;
+        problem.step = "list";
+        problem.device = port_facts::kParportDir;
+        problem.error = -listed;
+    } else {
+        const auto ports = portsIn(system, names);
+        const auto ours = std::find_if(ports.begin(), ports.end(),
+                                       [](const auto &p) { return p.base == kDataRegister; });
+        if (ours == ports.end()) {
+            if (!ports.empty()) {
+                problem.kind = PortProblem::Kind::NotAt378;
+                problem.found = ports;
+            } else if (parportPcLoaded(system)) {
+                problem.kind = PortProblem::Kind::NoPorts;
+            } else {
+                problem.kind = PortProblem::Kind::NoSupport;
+                mayGoDirect = true;
+            }
+        } else {
+            problem.device = "/dev/parport" + std::to_string(ours->number);
+            const int fd = system.open(problem.device);
+            if (fd >= 0) {
+                std::string step;
+                const int claimed = claimExclusively(system, fd, step);
+                if (claimed == 0) {
+                    std::string where = problem.device + " (" + hexAddress(kDataRegister) + ")";
+                    std::string line = "Driving " + where;
+                    return {ClaimedPort::device(system, fd),
+                            boundStatus(PortStatus::Access::Device, std::move(where), std::move(line))};
+                }
+                system.close(fd);
+                if (step == "claim" && claimed == -ENXIO) {
+                    problem.kind = PortProblem::Kind::Held;
+                    problem.holders = holdersOf(system, ours->number);
+                } else {
+                    problem.kind = PortProblem::Kind::StepFailed;
+                    problem.step = step;
+                    problem.error = -claimed;
+                }
+            } else if (noDriverBehind(fd)) {
+                problem.kind = PortProblem::Kind::NoDeviceNode;
+                mayGoDirect = true;
+            } else if (fd == -EACCES || fd == -EPERM) {
+                problem.kind = PortProblem::Kind::PermissionDenied;
+            } else {
+                problem.kind = PortProblem::Kind::StepFailed;
+                problem.step = "open";
+                problem.error = -fd;
+            }
+        }
+    }
+
+    if (mayGoDirect) {
+        const int rc = system.ioperm(kDataRegister, true);
+        if (rc == 0) {
+            std::string where = "I/O port " + hexAddress(kDataRegister);
+            std::string line = "Driving " + where + " directly";
+            return {ClaimedPort::directIo(system),
+                    boundStatus(PortStatus::Access::DirectIo, std::move(where), std::move(line))};
+        }
+        if (rc == -EPERM) {
+            problem.direct = lockedDown(system) ? PortProblem::Direct::Lockdown
+                                                : PortProblem::Direct::Unprivileged;
+        } else {
+            problem.direct = PortProblem::Direct::Failed;
+            problem.directError = -rc;
+        }
+    }
+    return {ClaimedPort(), boundStatus(PortStatus::Access::Simulated, {}, describe(problem))};
+}

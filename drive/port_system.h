@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The few calls into the operating system that finding, claiming and writing the
+// parallel port needs.  The port layer talks only to this; tests hand it a scripted
+// machine.  Every call reports failure as a negative errno, never through errno itself,
+// so nothing between the failing call and the message can lose it.
+class PortSystem
+{
+public:
+    virtual ~PortSystem() = default;
+
+    // Names in a directory, without "." and "..": 0, or -errno.
+    virtual int listDirectory(const std::string &path, std::vector<std::string> &names) = 0;
+    // A whole small text file (the /proc and /sys files are a few bytes): 0, or -errno.
+    virtual int readText(const std::string &path, std::string &text) = 0;
+
+    // open(path, O_RDWR | O_CLOEXEC): a descriptor, or -errno.
+    virtual int open(const std::string &path) = 0;
+    // ioctl(fd, request, arg): 0, or -errno.
+    virtual int ioctl(int fd, unsigned long request, void *arg) = 0;
+    virtual void close(int fd) = 0;
+
+    // ioperm(port, 1, on): 0, or -errno.  Uses a right the process already holds; it
+    // grants nothing new.
+    virtual int ioperm(std::uint16_t port, bool on) = 0;
+    virtual void outb(std::uint8_t value, std::uint16_t port) = 0;
+
+    // One line for the person who started the program, on standard error.
+    virtual void tellUser(std::string_view line) = 0;
+};
+
+// The running machine's own calls.
+std::unique_ptr<PortSystem> machinePortSystem();
