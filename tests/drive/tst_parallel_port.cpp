@@ -1,0 +1,382 @@
+#include <QtTest>
+
+#include <functional>
+
+#include "drive_recorder.h"
+#include "parallel_port.h"
+#include "phase_ring.h"
+#include "scripted_port_system.h"
+#include "start_up.h"
+
+using Machine = std::function<void(ScriptedPortSystem &)>;
+Q_DECLARE_METATYPE(Machine)
+Q_DECLARE_METATYPE(PortStatus::Access)
+
+namespace {
+
+constexpr std::int16_t kPort = 888;
+constexpr unsigned long kOtherCard = 0xd010; // where PCIe cards often put a port
+
+// The machines most rows start from.
+void freePortAt888(ScriptedPortSystem &m)
+{
+    m.loadParportPc();
+    m.addPort(0, 888);
+}
+
+void noParportSupport(ScriptedPortSystem &)
+{
+}
+
+QString text(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+int countOf(const std::vector<std::string> &calls, const std::string &prefix)
+{
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                           [&](const auto &c) { return c.starts_with(prefix); }));
+}
+
+} // namespace
+
+class TestParallelPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bindsByTheMachine_data();
+    void bindsByTheMachine();
+    void nothingHappensBeforeTheFirstCall();
+    void firstCallBindsLaterCallsOnlyWrite_data();
+    void firstCallBindsLaterCallsOnlyWrite();
+    void failingWriteIsReportedOnceAndTheRingKeepsStepping();
+    void guardRefusesAnythingButAPhaseByte_data();
+    void guardRefusesAnythingButAPhaseByte();
+    void ringDrivesTheClaimedPort();
+};
+
+void TestParallelPort::bindsByTheMachine_data()
+{
+    QTest::addColumn<Machine>("machine");
+    QTest::addColumn<PortStatus::Access>("access");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("triesDirectIo"); // only where there is no ppdev for a port at 888
+
+    using A = PortStatus::Access;
+    const QString simulated = "Simulated port: ";
+
+    QTest::newRow("port at 888 free")
+        << Machine(freePortAt888) << A::Device << "/dev/parport0 (0x378)"
+        << "Driving /dev/parport0 (0x378)" << false;
+    QTest::newRow("port at 888 is the second of two")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(0, kOtherCard);
+               m.addPort(1, 888);
+           })
+        << A::Device << "/dev/parport1 (0x378)" << "Driving /dev/parport1 (0x378)" << false;
+    QTest::newRow("held by the printer driver lp")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.addHolder(0, "lp");
+           })
+        << A::Simulated << ""
+        << simulated + "/dev/parport0 (0x378) is held by the printer driver lp; "
+                       "free it with sudo modprobe -r lp"
+        << false;
+    QTest::newRow("held by another program")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.addHolder(0, "ppdev0");
+           })
+        << A::Simulated << ""
+        << simulated + "/dev/parport0 (0x378) is held by another program "
+                       "(a second copy of this panel?); close it"
+        << false;
+    QTest::newRow("held by another driver")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.addHolder(0, "plip");
+           })
+        << A::Simulated << ""
+        << simulated + "/dev/parport0 (0x378) is held by another driver (plip)" << false;
+    QTest::newRow("permission denied")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.openErrors["/dev/parport0"] = -EACCES;
+           })
+        << A::Simulated << ""
+        << simulated + "permission denied on /dev/parport0; "
+                       "join group lp (sudo adduser $USER lp), then log in again"
+        << false;
+    QTest::newRow("ports only at other addresses")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(1, 0xd000);
+               m.addPort(0, kOtherCard);
+           })
+        << A::Simulated << ""
+        << simulated + "no parallel port at 0x378 (found parport0 at 0xd010, "
+                       "parport1 at 0xd000); this panel drives 0x378 only"
+        << false;
+    QTest::newRow("no ports, though parport_pc looked")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportCore();
+               m.loadParportPc();
+           })
+        << A::Simulated << ""
+        << simulated + "no parallel port found (a USB printer adapter has no data register to drive)"
+        << false;
+    QTest::newRow("no ppdev, privileged")
+        << Machine(noParportSupport) << A::DirectIo << "I/O port 0x378"
+        << "Driving I/O port 0x378 directly" << true;
+    QTest::newRow("no ppdev, unprivileged")
+        << Machine([](ScriptedPortSystem &m) { m.iopermResult = -EPERM; }) << A::Simulated << ""
+        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc ppdev"
+        << true;
+    QTest::newRow("parport core without parport_pc, privileged")
+        << Machine([](ScriptedPortSystem &m) { m.loadParportCore(); }) << A::DirectIo
+        << "I/O port 0x378" << "Driving I/O port 0x378 directly" << true;
+    QTest::newRow("port at 888 without its node, privileged")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(0, 888, false);
+           })
+        << A::DirectIo << "I/O port 0x378" << "Driving I/O port 0x378 directly" << true;
+    QTest::newRow("port at 888 without its node, unprivileged")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(0, 888, false);
+               m.iopermResult = -EPERM;
+           })
+        << A::Simulated << ""
+        << simulated + "the port at 0x378 has no /dev/parport0; load ppdev with sudo modprobe ppdev"
+        << true;
+    QTest::newRow("lockdown")
+        << Machine([](ScriptedPortSystem &m) {
+               m.iopermResult = -EPERM;
+               m.setLockdown("none [integrity] confidentiality\n");
+           })
+        << A::Simulated << ""
+        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc "
+                       "ppdev (kernel lockdown forbids direct port access, even to root)"
+        << true;
+    QTest::newRow("lockdown file says none")
+        << Machine([](ScriptedPortSystem &m) {
+               m.iopermResult = -EPERM;
+               m.setLockdown("[none] integrity confidentiality\n");
+           })
+        << A::Simulated << ""
+        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc ppdev"
+        << true;
+    QTest::newRow("no port I/O on this processor")
+        << Machine([](ScriptedPortSystem &m) { m.iopermResult = -ENOSYS; }) << A::Simulated << ""
+        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc "
+                       "ppdev (direct access to 0x378 failed: Function not implemented)"
+        << true;
+    QTest::newRow("open fails otherwise")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.openErrors["/dev/parport0"] = -EIO;
+           })
+        << A::Simulated << "" << simulated + "cannot open /dev/parport0: Input/output error" << false;
+    QTest::newRow("exclusive use refused otherwise")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.exclError = -EINVAL;
+           })
+        << A::Simulated << ""
+        << simulated + "cannot get exclusive use of /dev/parport0: Invalid argument" << false;
+    QTest::newRow("port list unreadable")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.listErrors[ScriptedPortSystem::kParportDir] = -EACCES;
+           })
+        << A::Simulated << "" << simulated + "cannot list /proc/sys/dev/parport: Permission denied"
+        << false;
+}
+
+// Each machine gives one access method and one line; whatever was taken is given back,
+// and no port is ever shared.
+void TestParallelPort::bindsByTheMachine()
+{
+    QFETCH(Machine, machine);
+    QFETCH(PortStatus::Access, access);
+    QFETCH(QString, where);
+    QFETCH(QString, line);
+    QFETCH(bool, triesDirectIo);
+
+    ScriptedPortSystem sys;
+    machine(sys);
+    {
+        ParallelPort port(sys);
+        port.Out32(kPort, 1);
+
+        QCOMPARE(port.status().access, access);
+        QCOMPARE(text(port.status().where), where);
+        QCOMPARE(text(port.status().line), line);
+        QVERIFY(!port.status().failed);
+        QCOMPARE(sys.told, std::vector<std::string>{port.status().line});
+        QCOMPARE(port.lastByte(), std::uint8_t(1));
+
+        const bool driven = access != PortStatus::Access::Simulated;
+        QCOMPARE(sys.dataRegister, driven ? std::vector<std::uint8_t>{1} : std::vector<std::uint8_t>{});
+        QCOMPARE(countOf(sys.calls, "ioperm 888 on") > 0, triesDirectIo);
+        QCOMPARE(sys.sharedClaims, 0);
+        QVERIFY2(countOf(sys.calls, "open") <= 1, "no second, shared attempt");
+        if (access != PortStatus::Access::Device)
+            QVERIFY(sys.openFds.empty()); // a failed claim closes what it opened
+    }
+    QVERIFY2(sys.openFds.empty(), "the device is closed with the port");
+    QVERIFY(!sys.portIoHeld);
+}
+
+void TestParallelPort::nothingHappensBeforeTheFirstCall()
+{
+    ScriptedPortSystem sys;
+    freePortAt888(sys);
+    ParallelPort port(sys);
+
+    QVERIFY(sys.calls.empty());
+    QVERIFY(sys.told.empty());
+    QCOMPARE(port.status().access, PortStatus::Access::Unbound);
+}
+
+void TestParallelPort::firstCallBindsLaterCallsOnlyWrite_data()
+{
+    QTest::addColumn<Machine>("machine");
+    QTest::addColumn<QString>("callPerWrite"); // empty: no system call at all
+
+    QTest::newRow("ppdev") << Machine(freePortAt888) << "PPWDATA";
+    QTest::newRow("direct I/O") << Machine(noParportSupport) << "outb";
+    QTest::newRow("simulated")
+        << Machine([](ScriptedPortSystem &m) { m.iopermResult = -EPERM; }) << "";
+}
+
+void TestParallelPort::firstCallBindsLaterCallsOnlyWrite()
+{
+    QFETCH(Machine, machine);
+    QFETCH(QString, callPerWrite);
+
+    ScriptedPortSystem sys;
+    machine(sys);
+    ParallelPort port(sys);
+    int announced = 0;
+    port.setStatusListener([&](const PortStatus &) { ++announced; });
+
+    port.Out32(kPort, 1);
+    QCOMPARE(announced, 1);
+    const auto bindCalls = sys.calls.size();
+
+    const std::vector<std::uint8_t> ring{2, 4, 1, 2, 4, 1, 4, 2};
+    for (const auto b : ring)
+        port.Out32(kPort, b);
+
+    const std::vector<std::string> later(sys.calls.begin() + static_cast<std::ptrdiff_t>(bindCalls),
+                                         sys.calls.end());
+    std::vector<std::string> expected;
+    if (!callPerWrite.isEmpty()) {
+        for (const auto b : ring)
+            expected.push_back(callPerWrite.toStdString() + " " + std::to_string(b));
+    }
+    QCOMPARE(later, expected);
+    QCOMPARE(announced, 1);
+    QCOMPARE(sys.told.size(), std::size_t(1));
+    QCOMPARE(port.lastByte(), ring.back());
+}
+
+void TestParallelPort::failingWriteIsReportedOnceAndTheRingKeepsStepping()
+{
+    ScriptedPortSystem sys;
+    freePortAt888(sys);
+    sys.failWritesFrom = 3; // start-up and two steps go out, then the port fails
+    sys.writeError = -EIO;
+
+    DriveRecorder rec;
+    ParallelPort port(sys);
+    std::vector<PortStatus> announced;
+    port.setStatusListener([&](const PortStatus &s) { announced.push_back(s); });
+    PhaseRing ring(rec, port);
+
+    startUp(ring, rec);
+    constexpr int kSteps = 50;
+    for (int i = 0; i < kSteps; ++i)
+        tick(ring);
+
+    QCOMPARE(announced.size(), std::size_t(2)); // bound, then failed
+    QVERIFY(!announced[0].failed);
+    QVERIFY(announced[1].failed);
+    const std::string line = "Writing to /dev/parport0 (0x378) failed: Input/output error; "
+                             "the indicators go on, the motor may not";
+    QCOMPARE(text(port.status().line), text(line));
+    QCOMPARE(sys.told, (std::vector<std::string>{"Driving /dev/parport0 (0x378)", line}));
+    QCOMPARE(port.status().access, PortStatus::Access::Device);
+
+    // Every step still paints and still tries its one write.
+    QCOMPARE(countOf(sys.calls, "PPWDATA"), 1 + kSteps);
+    QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{1, 2, 4}));
+    QCOMPARE(ring.Posicion, std::int16_t(kSteps % 3));
+    QCOMPARE(rec.shown[static_cast<std::size_t>(ring.Posicion)],
+             colourFromText(ring.Colores[static_cast<std::size_t>(ring.Posicion)]));
+}
+
+void TestParallelPort::guardRefusesAnythingButAPhaseByte_data()
+{
+    QTest::addColumn<int>("portArg");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("nothing energised") << 888 << 0 << "Refused to write 0 to 0x378: only 1, 2 or 4 may go to the motor";
+    QTest::newRow("two lines at once") << 888 << 3 << "Refused to write 3 to 0x378: only 1, 2 or 4 may go to the motor";
+    QTest::newRow("a line the motor lacks") << 888 << 8 << "Refused to write 8 to 0x378: only 1, 2 or 4 may go to the motor";
+    QTest::newRow("all lines") << 888 << 255 << "Refused to write 255 to 0x378: only 1, 2 or 4 may go to the motor";
+    QTest::newRow("the status register") << 889 << 2 << "Refused a write to port 0x379: this panel drives 0x378 only";
+}
+
+void TestParallelPort::guardRefusesAnythingButAPhaseByte()
+{
+    QFETCH(int, portArg);
+    QFETCH(int, value);
+    QFETCH(QString, line);
+
+    ScriptedPortSystem sys;
+    freePortAt888(sys);
+    ParallelPort port(sys);
+
+    port.Out32(kPort, 1);
+    for (int i = 0; i < 3; ++i)
+        port.Out32(static_cast<std::int16_t>(portArg), static_cast<std::uint8_t>(value));
+    port.Out32(kPort, 2);
+
+    QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{1, 2}));
+    QCOMPARE(port.lastByte(), std::uint8_t(2));
+    QVERIFY(port.status().failed);
+    QCOMPARE(text(port.status().line), line);
+    QCOMPARE(sys.told.size(), std::size_t(2)); // bound, then refused once
+}
+
+// The ring's bytes reach the data register in order, through the claimed device.
+void TestParallelPort::ringDrivesTheClaimedPort()
+{
+    ScriptedPortSystem sys;
+    freePortAt888(sys);
+    DriveRecorder rec;
+    ParallelPort port(sys);
+    PhaseRing ring(rec, port);
+
+    startUp(ring, rec);
+    for (int i = 0; i < 3; ++i)
+        tick(ring);
+    ring.cmdIzq_Click();
+    for (int i = 0; i < 3; ++i)
+        tick(ring);
+
+    QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{1, 2, 4, 1, 4, 2, 1}));
+    QCOMPARE(sys.calls.front(), std::string("list /proc/sys/dev/parport"));
+}
+
+QTEST_GUILESS_MAIN(TestParallelPort)
+#include "tst_parallel_port.moc"

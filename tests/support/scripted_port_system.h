@@ -1,0 +1,184 @@
+#pragma once
+
+// A machine for the port layer to bind to, described in a few lines: which parallel ports
+// the kernel lists and where, which device nodes open and how claims answer, whether the
+// process may do port I/O.  It records every call, keeps the bytes that reached the data
+// register, and holds the kernel's rules that matter here: writes only on a claimed
+// descriptor, exclusivity asked before the claim.
+
+#include <sys/ioctl.h>
+#include <linux/ppdev.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "port_system.h"
+
+class ScriptedPortSystem : public PortSystem
+{
+public:
+    static constexpr const char *kParportDir = "/proc/sys/dev/parport";
+
+    // --- describing the machine -------------------------------------------------------
+
+    // Loads the parport core: /proc/sys/dev/parport appears, with its "default" entry.
+    void loadParportCore() { dirs[kParportDir].insert("default"); }
+    void loadParportPc() { dirs["/sys/module/parport_pc"].insert("parameters"); }
+
+    // parportN at the given base address, with its device node /dev/parportN when ppdev
+    // is loaded.
+    void addPort(unsigned number, unsigned long base, bool withNode = true)
+    {
+        loadParportCore();
+        const std::string name = "parport" + std::to_string(number);
+        dirs[kParportDir].insert(name);
+        const std::string dir = std::string(kParportDir) + "/" + name;
+        dirs[dir] = {"base-addr", "devices", "irq", "dma", "modes", "spintime"};
+        files[dir + "/base-addr"] = std::to_string(base) + "\t" + std::to_string(base + 0x400) + "\n";
+        dirs[dir + "/devices"] = {"active"};
+        if (withNode)
+            nodes.insert("/dev/" + name);
+    }
+
+    // A driver or program registered on parportN: the kernel refuses an exclusive claim.
+    void addHolder(unsigned number, const std::string &name)
+    {
+        dirs[std::string(kParportDir) + "/parport" + std::to_string(number) + "/devices"].insert(name);
+        claimError = -ENXIO;
+    }
+
+    void setLockdown(const std::string &text) { files["/sys/kernel/security/lockdown"] = text; }
+
+    std::map<std::string, std::set<std::string>> dirs;
+    std::map<std::string, std::string> files;
+    std::set<std::string> nodes;
+    std::map<std::string, int> openErrors; // path -> -errno
+    std::map<std::string, int> listErrors; // path -> -errno
+    int exclError = 0;
+    int claimError = 0;
+    int iopermResult = 0;
+    int writeError = 0;         // what a failing data write returns
+    int failWritesFrom = -1;    // 0-based index of the first data write that fails; -1 never
+
+    // --- what happened ----------------------------------------------------------------
+
+    std::vector<std::string> calls; // one entry per call, e.g. "open /dev/parport0", "PPWDATA 2"
+    std::vector<std::string> told;  // lines for standard error
+    std::vector<std::uint8_t> dataRegister; // bytes that reached the port's data lines
+    std::set<int> openFds;
+    int sharedClaims = 0; // claims made without asking for exclusive use first
+    bool portIoHeld = false;
+
+    // --- PortSystem ---------------------------------------------------------------------
+
+    int listDirectory(const std::string &path, std::vector<std::string> &names) override
+    {
+        calls.push_back("list " + path);
+        names.clear();
+        if (const auto e = listErrors.find(path); e != listErrors.end())
+            return e->second;
+        const auto it = dirs.find(path);
+        if (it == dirs.end())
+            return -ENOENT;
+        names.assign(it->second.begin(), it->second.end());
+        return 0;
+    }
+
+    int readText(const std::string &path, std::string &text) override
+    {
+        calls.push_back("read " + path);
+        text.clear();
+        const auto it = files.find(path);
+        if (it == files.end())
+            return -ENOENT;
+        text = it->second;
+        return 0;
+    }
+
+    int open(const std::string &path) override
+    {
+        calls.push_back("open " + path);
+        if (const auto it = openErrors.find(path); it != openErrors.end())
+            return it->second;
+        if (!nodes.contains(path))
+            return -ENOENT;
+        const int fd = m_nextFd++;
+        openFds.insert(fd);
+        return fd;
+    }
+
+    int ioctl(int fd, unsigned long request, void *arg) override
+    {
+        if (!openFds.contains(fd)) {
+            calls.push_back("ioctl on a closed descriptor");
+            return -EBADF;
+        }
+        switch (request) {
+        case PPEXCL:
+            calls.push_back("PPEXCL");
+            if (exclError == 0)
+                m_exclusive.insert(fd);
+            return exclError;
+        case PPCLAIM:
+            calls.push_back("PPCLAIM");
+            if (!m_exclusive.contains(fd))
+                ++sharedClaims;
+            if (claimError == 0)
+                m_claimed.insert(fd);
+            return claimError;
+        case PPWDATA: {
+            const auto value = *static_cast<unsigned char *>(arg);
+            calls.push_back("PPWDATA " + std::to_string(value));
+            const int index = m_writes++;
+            if (failWritesFrom >= 0 && index >= failWritesFrom)
+                return writeError;
+            if (!m_claimed.contains(fd))
+                return -EINVAL; // as ppdev: claim the port first
+            dataRegister.push_back(value);
+            return 0;
+        }
+        default:
+            calls.push_back("ioctl " + std::to_string(request));
+            return -ENOTTY;
+        }
+    }
+
+    void close(int fd) override
+    {
+        calls.push_back("close");
+        openFds.erase(fd);
+        m_exclusive.erase(fd);
+        m_claimed.erase(fd);
+    }
+
+    int ioperm(std::uint16_t port, bool on) override
+    {
+        calls.push_back(std::string("ioperm ") + std::to_string(port) + (on ? " on" : " off"));
+        if (!on) {
+            portIoHeld = false;
+            return 0;
+        }
+        if (iopermResult == 0 && port == 888)
+            portIoHeld = true;
+        return iopermResult;
+    }
+
+    void outb(std::uint8_t value, std::uint16_t port) override
+    {
+        calls.push_back("outb " + std::to_string(value));
+        if (portIoHeld && port == 888)
+            dataRegister.push_back(value);
+    }
+
+    void tellUser(std::string_view line) override { told.emplace_back(line); }
+
+private:
+    int m_nextFd = 3;
+    int m_writes = 0;
+    std::set<int> m_exclusive;
+    std::set<int> m_claimed;
+};
