@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The kernel-port proof: boots Debian's own kernel in an emulated PC whose parallel port
+# sits at 0x378, runs the panel there against the real parport_pc and ppdev drivers and
+# checks, from a root sampler's record of the data register, what reached the port.
+#
+#   run.sh --work DIR --sampler FILE --writer FILE [--program FILE]
+#
+# Without --program only the machinery is proved (boot, drivers, device node, group lp,
+# sampler).  Exits 0 when every check passed; otherwise prints the guest's console.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+work= sampler= writer= program=
+while [ $# -gt 0 ]; do
+    case $1 in
+        --work) work=$2; shift 2 ;;
+        --sampler) sampler=$2; shift 2 ;;
+        --writer) writer=$2; shift 2 ;;
+        --program) program=$2; shift 2 ;;
+        *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+[ -n "$work" ] && [ -x "$sampler" ] && [ -x "$writer" ] || { echo "run.sh: --work, --sampler and --writer are needed" >&2; exit 2; }
+
+# Whole guest run, boot to power-off; the cases need well under half of it.
+readonly guest_limit=${KERNEL_PORT_GUEST_LIMIT:-300}
+
+# The Debian kernel installed for the guest, whatever the host itself runs.
+kernel=$(ls /boot/vmlinuz-*-amd64 2>/dev/null | sort -V | tail -n 1 || true)
+[ -n "$kernel" ] || { echo "no /boot/vmlinuz-*-amd64: install linux-image-amd64" >&2; exit 1; }
+kver=${kernel#/boot/vmlinuz-}
+[ -d "/lib/modules/$kver" ] || { echo "no /lib/modules/$kver for $kernel" >&2; exit 1; }
+command -v qemu-system-x86_64 >/dev/null || { echo "qemu-system-x86_64 not found: install qemu-system-x86" >&2; exit 1; }
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+results=$work/results
+rm -rf "$results"
+mkdir -p "$results"
+console=$work/console.log
+: >"$console"
+
+cat >"$results/guest.env" <<ENV
+SAMPLER=$(realpath "$sampler")
+WRITER=$(realpath "$writer")
+PROGRAM=${program:+$(realpath "$program")}
+# The << button, relative to the window's client area.
+LEFT_BUTTON_X=60
+LEFT_BUTTON_Y=120
+ENV
+
+"$here/make-initramfs.sh" "$kver" "$here/init" "$work/initramfs.cpio.gz"
+
+echo "kernel-port: booting $kernel (software emulation)" >&2
+started=$(date +%s)
+# -nodefaults: only the devices named here; the parallel port's far side goes nowhere.
+qemu_status=0
+timeout --kill-after=10 "$guest_limit" qemu-system-x86_64 \
+    -accel tcg -machine pc -smp 2 -m 768 -nodefaults -no-reboot -display none \
+    -kernel "$kernel" -initrd "$work/initramfs.cpio.gz" \
+    -append "console=ttyS0 rdinit=/init panic=-1 loglevel=4 kp.out=$results kp.script=$here/guest-cases.sh" \
+    -serial "file:$console" \
+    -chardev null,id=lpt0 -device isa-parallel,chardev=lpt0,iobase=0x378,irq=7 \
+    -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" \
+    -virtfs "local,path=$results,mount_tag=results,security_model=none" \
+    </dev/null || qemu_status=$?
+echo "kernel-port: guest ran $(($(date +%s) - started)) s" >&2
+
+# ---- judging -------------------------------------------------------------------------
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok:   $*" >&2; }
+fact() { sed -n "s/^$1=//p" "$results/facts" 2>/dev/null | tail -n 1; }
+status_of() { grep -iE 'parallel|parport|ppdev|0x378|simulat' "$results/$1.err" 2>/dev/null | head -n 1; }
+
+# Reads a sampler record: the preset byte, then what the program wrote.  Prints
+# "first forward backward switches bad count median min max" (times in ms).
+summarise() {
+    awk '
+        NR == 1 { next }                      # the preset byte, before the program ran
+        { t[++n] = $1 / 1000; v[n] = $2 }
+        END {
+            f = 0; b = 0; bad = 0; sw = 0; last = ""
+            for (i = 2; i <= n; i++) {
+                step = v[i-1] "-" v[i]
+                if (step == "1-2" || step == "2-4" || step == "4-1") { f++; dir = "f" }
+                else if (step == "1-4" || step == "4-2" || step == "2-1") { b++; dir = "b" }
+                else { bad++; dir = "" }
+                if (dir != "" && last != "" && dir != last) sw++
+                if (dir != "") last = dir
+                d[i-1] = t[i] - t[i-1]
+            }
+            if (n >= 1 && v[1] != 1 && v[1] != 2 && v[1] != 4) bad++
+            m = n - 1
+            for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (d[j] < d[i]) { x = d[i]; d[i] = d[j]; d[j] = x }
+            med = m > 0 ? d[int((m + 1) / 2)] : 0
+            printf "%s %d %d %d %d %d %.0f %.0f %.0f\n", (n ? v[1] : "none"), f, b, sw, bad, n,
+                med, (m > 0 ? d[1] : 0), (m > 0 ? d[m] : 0)
+        }' "$1"
+}
+values() { awk 'NR > 1 { printf "%s ", $2 }' "$1" | cut -c1-200; }
+written_count() { awk 'NR > 1' "$1" 2>/dev/null | wc -l; }
+
+if [ ! -f "$results/guest.done" ]; then
+    fail "the guest did not finish its cases (qemu exit status $qemu_status)"
+else
+    # Machinery
+    [ "$(fact parport-before-load)" = absent ] && pass "no parallel-port driver before loading one" ||
+        fail "parport present before loading the drivers: $(fact parport-before-load)"
+    [ "$(fact node)" = "character special file lp 660" ] || [ "$(fact node)" = "character special file 7 660" ] &&
+        pass "/dev/parport0 is group lp, mode 0660" || fail "/dev/parport0: $(fact node)"
+    [ "$(fact base-addr | awk '{print $1}')" = 888 ] && pass "parport0 sits at 888" ||
+        fail "parport0 base address: $(fact base-addr)"
+    [ "$(fact writer-in-lp)" = 0 ] && [ "$(values "$results/writer.samples")" = "1 2 4 " ] &&
+        pass "a user in group lp writes 1 2 4 through ppdev; the sampler reads them back" ||
+        fail "writer in group lp: status $(fact writer-in-lp), sampled: $(values "$results/writer.samples") $(cat "$results/writer.err")"
+    [ "$(fact writer-not-in-lp)" != 0 ] && grep -q 'Permission denied' "$results/writer-no-lp.err" &&
+        pass "a user outside group lp is refused by the node" ||
+        fail "writer outside group lp: status $(fact writer-not-in-lp), $(cat "$results/writer-no-lp.err")"
+fi
+
+
+if [ "$failures" -ne 0 ]; then
+    echo "---- guest console ($console) ----" >&2
+    cat "$console" >&2
+    echo "---- end of guest console; records in $results ----" >&2
+    exit 1
+fi
+echo "kernel-port: all checks passed" >&2
