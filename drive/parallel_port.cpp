@@ -35,7 +35,11 @@ void ParallelPort::Out32(std::int16_t port, std::uint8_t value)
     if (m_status.access == PortStatus::Access::Unbound)
         bind();
 
+    // The problem is only built for the first report: a port that fails at every step must
+    // still cost one system call and no allocation per write.
     if (port != modFunciones::kDataRegister || !isPhaseByte(value)) {
+        if (m_status.failed)
+            return;
         PortProblem refused;
         refused.kind = PortProblem::Kind::Refused;
         refused.port = port;
@@ -45,7 +49,7 @@ void ParallelPort::Out32(std::int16_t port, std::uint8_t value)
     }
 
     m_lastByte = value;
-    if (const int rc = m_port.write(value); rc < 0) {
+    if (const int rc = m_port.write(value); rc < 0 && !m_status.failed) {
         PortProblem failed;
         failed.kind = PortProblem::Kind::WriteFailed;
         failed.device = m_status.where;
@@ -76,8 +80,6 @@ void ParallelPort::bind()
 // writes go on being tried, each one system call, so a port that recovers drives again.
 void ParallelPort::reportFault(const PortProblem &problem)
 {
-    if (m_status.failed)
-        return;
     m_status.failed = true;
     m_status.line = describe(problem);
     announce();
