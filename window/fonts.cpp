@@ -1,0 +1,103 @@
+#include "fonts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+
+namespace fonts {
+
+namespace {
+
+// Humanist sans-serifs close to Tahoma and MS Sans Serif, best first.
+const QStringList kCloseSans = {
+    QStringLiteral("DejaVu Sans"),
+    QStringLiteral("Liberation Sans"),
+    QStringLiteral("FreeSans"),
+};
+
+constexpr qreal kSmallestPointSize = 4.0;
+constexpr qreal kShrinkStep = 0.25;
+
+} // namespace
+
+const std::vector<StandIn> &standIns()
+{
+    static const std::vector<StandIn> list = {
+        {QStringLiteral("Tahoma"), {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}},
+        {QStringLiteral("MS Sans Serif"), {QStringLiteral("ms_sans_serif.ttf")}},
+    };
+    return list;
+}
+
+QStringList ensurePanelFamilies(const QString &dir)
+{
+    QStringList loaded;
+    for (const StandIn &s : standIns()) {
+        if (QFontDatabase::hasFamily(s.family))
+            continue;
+        bool any = false;
+        for (const QString &file : s.files) {
+            const QString path = QDir(dir).filePath(file);
+            if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0)
+                any = true;
+        }
+        if (any && QFontDatabase::hasFamily(s.family))
+            loaded << s.family;
+    }
+    return loaded;
+}
+
+bool drawsAt(const QString &family, qreal pointSize, bool bold)
+{
+    if (!QFontDatabase::hasFamily(family))
+        return false;
+    QFont f;
+    f.setFamilies({family});
+    f.setPointSizeF(pointSize);
+    f.setWeight(bold ? QFont::Bold : QFont::Normal);
+    const QFontInfo drawn(f);
+    // A bitmap family (fonts-wine's MS Sans Serif carries 13 px only) is drawn at its
+    // own size whatever is asked: a 13 px "+" is no stand-in for an 18 pt one.
+    return drawn.family() == family && qAbs(drawn.pointSizeF() - pointSize) < 0.5;
+}
+
+QFont panelFont(const QString &family, qreal pointSize, bool bold)
+{
+    QFont f;
+    QStringList families{family};
+    if (!drawsAt(family, pointSize, bold)) {
+        for (const QString &close : kCloseSans) {
+            if (drawsAt(close, pointSize, bold)) {
+                families = {close};
+                break;
+            }
+        }
+    }
+    f.setFamilies(families);
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(pointSize);
+    f.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return f;
+}
+
+QString drawnFamily(const QFont &font)
+{
+    return QFontInfo(font).family();
+}
+
+bool fits(const QFont &font, const QString &text, QSize box)
+{
+    const QFontMetricsF fm(font);
+    return fm.horizontalAdvance(text) <= box.width() && fm.height() <= box.height();
+}
+
+QFont fitted(QFont font, const QString &text, QSize box)
+{
+    while (!fits(font, text, box) && font.pointSizeF() - kShrinkStep >= kSmallestPointSize)
+        font.setPointSizeF(font.pointSizeF() - kShrinkStep);
+    return font;
+}
+
+} // namespace fonts

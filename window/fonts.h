@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFont>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The panel's two named typefaces, "Tahoma" and "MS Sans Serif", are rarely installed on
+// Linux.  Debian's fonts-wine ships free stand-ins of both names, made to the same
+// metrics, but outside fontconfig's search path; the panel loads them from there when
+// the system lacks the family, and otherwise falls back to a close sans-serif.
+namespace fonts {
+
+// Where fonts-wine puts its fonts.
+inline const QString kWineFontDir = QStringLiteral("/usr/share/wine/fonts");
+
+// The families the panel asks for, and the files of their stand-ins in kWineFontDir.
+struct StandIn
+{
+    QString family;
+    QStringList files;
+};
+const std::vector<StandIn> &standIns();
+
+// Loads the stand-in files from `dir` for every family the font database lacks.
+// Returns the families that were loaded.  Needs a QGuiApplication; cheap to call again.
+QStringList ensurePanelFamilies(const QString &dir = kWineFontDir);
+
+// Whether `family` is installed and draws at `pointSize` (a bitmap family may not).
+bool drawsAt(const QString &family, qreal pointSize, bool bold);
+
+// `family` at `pointSize`, bold or regular.  When the family is missing or cannot draw
+// at that size, a close installed sans-serif stands in.
+QFont panelFont(const QString &family, qreal pointSize, bool bold);
+
+// The family a panel font actually draws with, after the font system's matching.
+QString drawnFamily(const QFont &font);
+
+// Whether `text` in `font` fits inside `box` on one line, with its ascent and descent.
+bool fits(const QFont &font, const QString &text, QSize box);
+
+// `font`, shrunk in quarter points until `text` fits inside `box` (never below 4 pt).
+// A font that fits is returned as it is: with the stand-ins it always does; a wider
+// fallback shrinks rather than letting a caption be clipped.
+QFont fitted(QFont font, const QString &text, QSize box);
+
+} // namespace fonts

@@ -1,0 +1,233 @@
+#include "frmvarelto.h"
+
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include "fonts.h"
+#include "led.h"
+#include "port_caption.h"
+#include "start_up.h"
+#include "step_period.h"
+#include "window_state.h"
+
+// Qt's resource initialisers must be called from the global namespace.
+static void initPanelResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace {
+
+// The panel is drawn in twips, 1/1440 inch, at 15 twips to the pixel.  Qt's pixels are
+// logical, so the same numbers hold on a high-density screen.
+constexpr int kTwipsPerPixel = 15;
+constexpr int px(int twips) { return twips / kTwipsPerPixel; }
+
+// Left, top, width, height in twips, relative to the container.
+struct Twips
+{
+    int left, top, width, height;
+    QRect pixels() const { return {px(left), px(top), px(width), px(height)}; }
+};
+
+constexpr QSize kClientArea{px(3915), px(2325)};    // 261 x 155
+constexpr QPoint kClientOrigin{px(3510), px(3195)}; // 234, 213 on the screen, not centred
+
+constexpr Twips kFrame1{135, 135, 2265, 870};
+// The indicators' lefts are not evenly spaced: 540, then 585 twips apart.
+constexpr std::array<Twips, 3> kLeds{{{360, 360, 375, 285}, {900, 360, 375, 285}, {1485, 360, 375, 285}}};
+constexpr Twips kFrame2{135, 1080, 2265, 1095};
+constexpr Twips kLabel1{405, 180, 1590, 240};
+constexpr Twips kCmdIzq{495, 540, 555, 375};
+constexpr Twips kCmdDer{1215, 540, 555, 375};
+constexpr Twips kFrame3{2520, 135, 1230, 2040};
+constexpr Twips kLabel2{135, 225, 960, 330};
+constexpr Twips kCmdMas{360, 585, 555, 525};
+constexpr Twips kCmdMen{360, 1215, 555, 525};
+
+constexpr qreal kLabelPoints = 9.75;  // "Tahoma" bold
+constexpr qreal kSpeedPoints = 18.0;  // "MS Sans Serif" regular, on + and -
+
+QGroupBox *frame(QWidget *parent, const char *name, const Twips &at)
+{
+    auto *f = new QGroupBox(parent);
+    f->setObjectName(QLatin1String(name));
+    f->setTitle(QString());
+    f->setFocusPolicy(Qt::NoFocus);
+    f->setGeometry(at.pixels());
+    return f;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &caption, const Twips &at)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(at.pixels());
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setFont(fonts::fitted(fonts::panelFont(QStringLiteral("Tahoma"), kLabelPoints, true),
+                             caption, at.pixels().size()));
+    return l;
+}
+
+// The room a push button gives its caption in the current style.
+QSize captionRoom(const QPushButton *b)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.rect = QRect(QPoint(0, 0), b->size());
+    opt.text = b->text();
+    return b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).size();
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, const Twips &at,
+                    const QFont &font)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    // In a dialog a push button takes Enter by default; none of these may.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setGeometry(at.pixels());
+    b->setFont(fonts::fitted(font, caption, captionRoom(b)));
+    return b;
+}
+
+} // namespace
+
+frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
+    , m_ring(*this, port)
+    , tmr(this)
+{
+    initPanelResources();
+    fonts::ensurePanelFamilies();
+
+    setObjectName(QStringLiteral("frmVarelto"));
+    setWindowTitle(QStringLiteral("Varelto"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/varelto-32.xpm"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/varelto-16.xpm"), QSize(16, 16));
+    setWindowIcon(icon);
+    setSizeGripEnabled(false);
+
+    // The geometry of a window is its client area: the frame goes round it.
+    setGeometry(QRect(kClientOrigin, kClientArea));
+    setFixedSize(kClientArea);
+
+    createControls();
+    connect(&tmr, &TickTimer::Timer, this, &frmVarelto::tmr_Timer);
+}
+
+frmVarelto::~frmVarelto() = default;
+
+void frmVarelto::createControls()
+{
+    // Created in tab-index order, which is also the focus chain.
+    Frame1 = frame(this, "Frame1", kFrame1);
+    for (std::size_t i = 0; i < Leds.size(); ++i) {
+        Leds[i] = new Led(Frame1);
+        Leds[i]->setObjectName(QStringLiteral("Leds%1").arg(i));
+        Leds[i]->setAccessibleName(QStringLiteral("Fase %1").arg(i + 1));
+        Leds[i]->setGeometry(kLeds[i].pixels());
+    }
+
+    Frame2 = frame(this, "Frame2", kFrame2);
+    Label1 = label(Frame2, "Label1", QStringLiteral("Sentido de giro"), kLabel1);
+    // "<<" and ">>" keep the toolkit's default font.
+    cmdIzq = button(Frame2, "cmdIzq", QStringLiteral("<<"), kCmdIzq, font());
+    cmdDer = button(Frame2, "cmdDer", QStringLiteral(">>"), kCmdDer, font());
+
+    Frame3 = frame(this, "Frame3", kFrame3);
+    Label2 = label(Frame3, "Label2", QStringLiteral("Velocidad"), kLabel2);
+    const QFont speed = fonts::panelFont(QStringLiteral("MS Sans Serif"), kSpeedPoints, false);
+    cmdMas = button(Frame3, "cmdMas", QStringLiteral("+"), kCmdMas, speed);
+    cmdMen = button(Frame3, "cmdMen", QStringLiteral("-"), kCmdMen, speed);
+
+    cmdIzq->setAccessibleName(QStringLiteral("Girar a la izquierda"));
+    cmdDer->setAccessibleName(QStringLiteral("Girar a la derecha"));
+    cmdMas->setAccessibleName(QStringLiteral("Más rápido"));
+    cmdMen->setAccessibleName(QStringLiteral("Más lento"));
+
+    setTabOrder(cmdIzq, cmdDer);
+    setTabOrder(cmdDer, cmdMas);
+    setTabOrder(cmdMas, cmdMen);
+    cmdIzq->setFocus();
+
+    connect(cmdDer, &QPushButton::clicked, this, &frmVarelto::cmdDer_Click);
+    connect(cmdIzq, &QPushButton::clicked, this, &frmVarelto::cmdIzq_Click);
+    connect(cmdMas, &QPushButton::clicked, this, &frmVarelto::cmdMas_Click);
+    connect(cmdMen, &QPushButton::clicked, this, &frmVarelto::cmdMen_Click);
+}
+
+void frmVarelto::setVisible(bool visible)
+{
+    if (visible && !m_loaded) {
+        m_loaded = true;
+        Form_Load();
+        // The window manager reads the taskbar hint when the window is mapped.
+        window_state::skipTaskbar(this);
+    }
+    QDialog::setVisible(visible);
+}
+
+void frmVarelto::Form_Load()
+{
+    startUp(m_ring, tmr);
+}
+
+void frmVarelto::paint(std::int16_t index, ColourNumber colour)
+{
+    Leds.at(static_cast<std::size_t>(index))->setBackColor(colour);
+}
+
+void frmVarelto::showPortStatus(const PortStatus &status)
+{
+    setWindowTitle(captionFor(status));
+    setToolTip(QString::fromStdString(status.line));
+}
+
+void frmVarelto::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        // Swallowed here rather than in reject(): the close box goes through reject().
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void frmVarelto::tmr_Timer()
+{
+    tick(m_ring);
+}
+
+void frmVarelto::cmdDer_Click()
+{
+    m_ring.cmdDer_Click();
+}
+
+void frmVarelto::cmdIzq_Click()
+{
+    m_ring.cmdIzq_Click();
+}
+
+void frmVarelto::cmdMas_Click()
+{
+    step_period::faster(tmr);
+}
+
+void frmVarelto::cmdMen_Click()
+{
+    step_period::slower(tmr);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <cstdint>
+
+#include "colour.h"
+#include "indicators.h"
+#include "modfunciones.h"
+#include "phase_ring.h"
+#include "port_status.h"
+#include "tick_timer.h"
+
+class Led;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+// The panel's one window.  It owns all state for its whole life: the phase ring (its
+// tables, Posicion, Sentido) and the step timer `tmr`, the only holder of the period.
+// Every control sits at a fixed place, in pixels at 15 twips per pixel; nothing lays
+// them out.  Each control event calls one drive operation and nothing else.
+class frmVarelto : public QDialog, public Indicators
+{
+    Q_OBJECT
+
+public:
+    // `port` receives the start-up byte and one byte per step; it must outlive the window.
+    explicit frmVarelto(modFunciones::Out32Routine &port, QWidget *parent = nullptr);
+    ~frmVarelto() override;
+
+    // The window's share of the drive: sets the background colour of `Leds` index.
+    void paint(std::int16_t index, ColourNumber colour) override;
+
+    // Shows in the caption which port is driven, the full line as tooltip.
+    void showPortStatus(const PortStatus &status);
+
+    const PhaseRing &ring() const { return m_ring; }
+    TickTimer &timer() { return tmr; }
+
+    // The first show runs Load before the window appears.
+    void setVisible(bool visible) override;
+
+protected:
+    // Enter and Escape do nothing: the panel has no default and no cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void tmr_Timer();
+    void cmdDer_Click();
+    void cmdIzq_Click();
+    void cmdMas_Click();
+    void cmdMen_Click();
+
+private:
+    void Form_Load();
+    void createControls();
+
+    PhaseRing m_ring;
+    TickTimer tmr;
+    bool m_loaded = false;
+
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    std::array<Led *, 3> Leds{};
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QPushButton *cmdIzq = nullptr;
+    QPushButton *cmdDer = nullptr;
+    QPushButton *cmdMas = nullptr;
+    QPushButton *cmdMen = nullptr;
+};
