@@ -60,16 +60,25 @@ std::vector<PortProblem::FoundPort> portsIn(PortSystem &system, const std::vecto
     return ports;
 }
 
-// Every driver or program registered on a port has a directory of its own under devices/.
+// Who is on a port.  The kernel gives the first driver or program registered on it a
+// directory under devices/, and devices/active names whoever has it claimed right now
+// ("none" when nobody has); between them they usually name the holder.
 std::vector<std::string> holdersOf(PortSystem &system, unsigned number)
 {
-    std::vector<std::string> names;
     const std::string dir =
         std::string(port_facts::kParportDir) + "/parport" + std::to_string(number) + "/devices";
+    std::vector<std::string> names;
     if (system.listDirectory(dir, names) < 0)
-        return {};
+        names.clear();
     std::erase(names, "active");
+    std::string active;
+    if (system.readText(dir + "/active", active) == 0) {
+        active.erase(active.find_last_not_of(" \t\n") + 1);
+        if (!active.empty() && active != "none")
+            names.push_back(active);
+    }
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 

@@ -96,6 +96,32 @@ void TestParallelPort::bindsByTheMachine_data()
         << simulated + "/dev/parport0 (0x378) is held by another program "
                        "(a second copy of this panel?); close it"
         << false;
+    QTest::newRow("held by another program, lp registered first")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.addHolder(0, "lp");
+               m.addHolder(0, "ppdev0", false, true);
+           })
+        << A::Simulated << ""
+        << simulated + "/dev/parport0 (0x378) is held by the printer driver lp; "
+                       "free it with sudo modprobe -r lp"
+        << false;
+    QTest::newRow("held by a program the kernel lists only as active")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.addHolder(0, "ppdev0", false, true);
+           })
+        << A::Simulated << ""
+        << simulated + "/dev/parport0 (0x378) is held by another program "
+                       "(a second copy of this panel?); close it"
+        << false;
+    QTest::newRow("held, holder unnamed")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.addHolder(0, "ppdev0", false, false);
+           })
+        << A::Simulated << ""
+        << simulated + "/dev/parport0 (0x378) is held by another driver or program" << false;
     QTest::newRow("held by another driver")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);

@@ -40,14 +40,21 @@ public:
         dirs[dir] = {"base-addr", "devices", "irq", "dma", "modes", "spintime"};
         files[dir + "/base-addr"] = std::to_string(base) + "\t" + std::to_string(base + 0x400) + "\n";
         dirs[dir + "/devices"] = {"active"};
+        files[dir + "/devices/active"] = "none\n";
         if (withNode)
             nodes.insert("/dev/" + name);
     }
 
     // A driver or program registered on parportN: the kernel refuses an exclusive claim.
-    void addHolder(unsigned number, const std::string &name)
+    // Only the first one registered gets a directory under devices/; devices/active names
+    // the one that has the port claimed.
+    void addHolder(unsigned number, const std::string &name, bool first = true, bool claiming = false)
     {
-        dirs[std::string(kParportDir) + "/parport" + std::to_string(number) + "/devices"].insert(name);
+        const std::string devices = std::string(kParportDir) + "/parport" + std::to_string(number) + "/devices";
+        if (first)
+            dirs[devices].insert(name);
+        if (claiming)
+            files[devices + "/active"] = name + "\n";
         claimError = -ENXIO;
     }
 
