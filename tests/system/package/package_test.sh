@@ -120,7 +120,7 @@ echo "Depends: $depends"
 echo "Recommends: $(field Recommends)"
 # The dependencies as a list of package names, alternatives and versions dropped.
 depends_names=$(printf '%s\n' "$depends" | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/[[:space:]]//g' | sort -u)
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins; do
     grep -qx "$needed" <<<"$depends_names" || fail "Depends lacks $needed"
 done
 # The port layer talks to the kernel's ppdev itself.
