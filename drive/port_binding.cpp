@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -96,15 +97,19 @@ bool parportPcLoaded(PortSystem &system)
     return system.listDirectory(port_facts::kParportPcModule, names) == 0;
 }
 
+constexpr const char *kExclusiveStep = "get exclusive use of";
+constexpr const char *kClaimStep = "claim";
+
 // Exclusive first: registered that way, the kernel refuses at once (ENXIO) while any other
 // driver or program is registered on the port, so the claim that follows cannot block.
 // Once claimed, the port is in compatibility mode with its data lines driven forward.
-int claimExclusively(PortSystem &system, int fd, std::string &step)
+// 0, or -errno with the step that failed.
+int claimExclusively(PortSystem &system, int fd, const char *&step)
 {
-    step = "get exclusive use of";
+    step = kExclusiveStep;
     if (const int rc = system.ioctl(fd, PPEXCL, nullptr); rc < 0)
         return rc;
-    step = "claim";
+    step = kClaimStep;
     return system.ioctl(fd, PPCLAIM, nullptr);
 }
 
@@ -112,15 +117,6 @@ bool noDriverBehind(int openError)
 {
     // No node (ppdev not loaded, or no udev), or a node left over with no driver behind it.
     return openError == -ENOENT || openError == -ENXIO || openError == -ENODEV;
-}
-
-PortStatus boundStatus(PortStatus::Access access, std::string where, std::string line)
-{
-    PortStatus status;
-    status.access = access;
-    status.where = std::move(where);
-    status.line = std::move(line);
-    return status;
 }
 
 std::string joinFound(const std::vector<PortProblem::FoundPort> &found)
@@ -282,10 +278,82 @@ int ClaimedPort::write(std::uint8_t value)
     return 0;
 }
 
+namespace {
+
+Binding driving(ClaimedPort port, std::string where, std::string line)
+{
+    PortStatus status;
+    status.access = port.access();
+    status.where = std::move(where);
+    status.line = std::move(line);
+    return {std::move(port), std::move(status)};
+}
+
+// Step 1: the ppdev device of the port at 888, claimed for us alone.
+std::optional<Binding> claimDevice(PortSystem &system, const PortProblem::FoundPort &port,
+                                   PortProblem &problem, bool &mayGoDirect)
+{
+    problem.device = "/dev/parport" + std::to_string(port.number);
+    const int fd = system.open(problem.device);
+    if (fd < 0) {
+        if (noDriverBehind(fd)) {
+            problem.kind = PortProblem::Kind::NoDeviceNode;
+            mayGoDirect = true;
+        } else if (fd == -EACCES || fd == -EPERM) {
+            problem.kind = PortProblem::Kind::PermissionDenied;
+        } else {
+            problem.kind = PortProblem::Kind::StepFailed;
+            problem.step = "open";
+            problem.error = -fd;
+        }
+        return std::nullopt;
+    }
+
+    ClaimedPort opened = ClaimedPort::device(system, fd); // closed again on every way out
+    const char *step = nullptr;
+    const int claimed = claimExclusively(system, fd, step);
+    if (claimed == 0) {
+        std::string where = problem.device + " (" + hexAddress(kDataRegister) + ")";
+        std::string line = "Driving " + where;
+        return driving(std::move(opened), std::move(where), std::move(line));
+    }
+    if (step == kClaimStep && claimed == -ENXIO) {
+        problem.kind = PortProblem::Kind::Held;
+        problem.holders = holdersOf(system, port.number);
+    } else {
+        problem.kind = PortProblem::Kind::StepFailed;
+        problem.step = step;
+        problem.error = -claimed;
+    }
+    return std::nullopt;
+}
+
+// Step 2, only where the machine has no ppdev for a port at 888: direct port I/O, if the
+// process already holds that right.
+std::optional<Binding> takeDirectIo(PortSystem &system, PortProblem &problem)
+{
+    const int rc = system.ioperm(kDataRegister, true);
+    if (rc == 0) {
+        std::string where = "I/O port " + hexAddress(kDataRegister);
+        std::string line = "Driving " + where + " directly";
+        return driving(ClaimedPort::directIo(system), std::move(where), std::move(line));
+    }
+    if (rc == -EPERM) {
+        problem.direct = lockedDown(system) ? PortProblem::Direct::Lockdown
+                                            : PortProblem::Direct::Unprivileged;
+    } else {
+        problem.direct = PortProblem::Direct::Failed;
+        problem.directError = -rc;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 Binding bindDataRegister(PortSystem &system)
 {
     PortProblem problem;
-    bool mayGoDirect = false; // only where the machine has no ppdev for a port at 888
+    bool mayGoDirect = false;
 
     std::vector<std::string> names;
     const int listed = system.listDirectory(port_facts::kParportDir, names);
@@ -301,65 +369,25 @@ Binding bindDataRegister(PortSystem &system)
         const auto ports = portsIn(system, names);
         const auto ours = std::find_if(ports.begin(), ports.end(),
                                        [](const auto &p) { return p.base == kDataRegister; });
-        if (ours == ports.end()) {
-            if (!ports.empty()) {
-                problem.kind = PortProblem::Kind::NotAt378;
-                problem.found = ports;
-            } else if (parportPcLoaded(system)) {
-                problem.kind = PortProblem::Kind::NoPorts;
-            } else {
-                problem.kind = PortProblem::Kind::NoSupport;
-                mayGoDirect = true;
-            }
+        if (ours != ports.end()) {
+            if (auto bound = claimDevice(system, *ours, problem, mayGoDirect))
+                return std::move(*bound);
+        } else if (!ports.empty()) {
+            // parport_pc probes 0x378 itself: with ports listed and none there, nothing
+            // answers at 0x378, and writing to the address blindly would help no one.
+            problem.kind = PortProblem::Kind::NotAt378;
+            problem.found = ports;
+        } else if (parportPcLoaded(system)) {
+            problem.kind = PortProblem::Kind::NoPorts;
         } else {
-            problem.device = "/dev/parport" + std::to_string(ours->number);
-            const int fd = system.open(problem.device);
-            if (fd >= 0) {
-                std::string step;
-                const int claimed = claimExclusively(system, fd, step);
-                if (claimed == 0) {
-                    std::string where = problem.device + " (" + hexAddress(kDataRegister) + ")";
-                    std::string line = "Driving " + where;
-                    return {ClaimedPort::device(system, fd),
-                            boundStatus(PortStatus::Access::Device, std::move(where), std::move(line))};
-                }
-                system.close(fd);
-                if (step == "claim" && claimed == -ENXIO) {
-                    problem.kind = PortProblem::Kind::Held;
-                    problem.holders = holdersOf(system, ours->number);
-                } else {
-                    problem.kind = PortProblem::Kind::StepFailed;
-                    problem.step = step;
-                    problem.error = -claimed;
-                }
-            } else if (noDriverBehind(fd)) {
-                problem.kind = PortProblem::Kind::NoDeviceNode;
-                mayGoDirect = true;
-            } else if (fd == -EACCES || fd == -EPERM) {
-                problem.kind = PortProblem::Kind::PermissionDenied;
-            } else {
-                problem.kind = PortProblem::Kind::StepFailed;
-                problem.step = "open";
-                problem.error = -fd;
-            }
+            problem.kind = PortProblem::Kind::NoSupport;
+            mayGoDirect = true;
         }
     }
 
     if (mayGoDirect) {
-        const int rc = system.ioperm(kDataRegister, true);
-        if (rc == 0) {
-            std::string where = "I/O port " + hexAddress(kDataRegister);
-            std::string line = "Driving " + where + " directly";
-            return {ClaimedPort::directIo(system),
-                    boundStatus(PortStatus::Access::DirectIo, std::move(where), std::move(line))};
-        }
-        if (rc == -EPERM) {
-            problem.direct = lockedDown(system) ? PortProblem::Direct::Lockdown
-                                                : PortProblem::Direct::Unprivileged;
-        } else {
-            problem.direct = PortProblem::Direct::Failed;
-            problem.directError = -rc;
-        }
+        if (auto bound = takeDirectIo(system, problem))
+            return std::move(*bound);
     }
-    return {ClaimedPort(), boundStatus(PortStatus::Access::Simulated, {}, describe(problem))};
+    return driving(ClaimedPort(), {}, describe(problem));
 }
