@@ -208,8 +208,13 @@ done
 export DISPLAY=":$(head -n1 "$work/display")"
 echo "DISPLAY=$DISPLAY"
 
-# The program as the menu starts it: no test platform, no arguments.
-env -u QT_QPA_PLATFORM /usr/bin/varelto >"$work/varelto.log" 2>&1 &
+# The program as the menu starts it: no test platform, no arguments.  Its home and
+# runtime folders are the test's own, so Qt and fontconfig leave nothing on the machine.
+session=$work/session
+mkdir -p -m 0700 "$session/home" "$session/runtime"
+env -u QT_QPA_PLATFORM -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
+    HOME="$session/home" XDG_RUNTIME_DIR="$session/runtime" \
+    /usr/bin/varelto >"$work/varelto.log" 2>&1 &
 app_pid=$!
 window=
 for _ in $(seq 300); do
@@ -227,6 +232,7 @@ xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the window is 
     fail "the window does not belong to the started program"
 # The desktop entry ties itself to the window through its WM_CLASS.
 wm_class=$(xprop -id "$window" WM_CLASS)
+echo "$wm_class"
 wm_class_key=$(key StartupWMClass)
 if [ -n "$wm_class_key" ]; then
     grep -q "\"$wm_class_key\"" <<<"$wm_class" ||
