@@ -1,7 +1,7 @@
 # The Debian package, end to end: CPack builds it, desktop-file-validate and appstreamcli
 # accept its files, apt installs it, the installed program shows its window on a private
-# X server and closes, apt purges it and nothing of it is left.  It installs a package on
-# this machine, so it runs as root only (skipped otherwise) and always purges again.
+# X server and closes, apt removes it and nothing of it is left.  It installs a package on
+# this machine, so it runs as root only (skipped otherwise) and always removes it again.
 # Its work files (the .deb, the logs) stay in package-test/ of this build directory.
 add_test(NAME package_install
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package/package_test.sh

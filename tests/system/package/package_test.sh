@@ -6,7 +6,9 @@
 #      the entry's program and icon are in the package.
 #   3. apt installs it; the installed /usr/bin/varelto starts on a private X server and
 #      shows its window; a close request ends it with status 0.
-#   4. apt purges it; nothing it installed is left, and no package was added or removed.
+#   4. apt removes it (a plain remove, not purge: the package keeps no configuration);
+#      nothing it installed is left, not even dpkg's record of it, and no package was
+#      added or removed.
 #
 # usage: package_test.sh <build dir> <work dir>
 # Installs a package on this machine, so it runs as root only (exit 77 = skipped
@@ -253,30 +255,33 @@ app_pid=
 kill -TERM "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=
 
-# --- 4. purge, and nothing left --------------------------------------------------------
-say "purging with apt-get purge $pkg"
-apt purge "$pkg" >"$work/apt-purge.log" 2>&1 ||
-    { cat "$work/apt-purge.log" >&2; fail "apt-get purge failed"; }
-is_installed "$pkg" && fail "$pkg is still installed after apt-get purge"
+# --- 4. remove, and nothing left -------------------------------------------------------
+say "removing with apt-get remove $pkg"
+apt remove "$pkg" >"$work/apt-remove.log" 2>&1 ||
+    { cat "$work/apt-remove.log" >&2; fail "apt-get remove failed"; }
+is_installed "$pkg" && fail "$pkg is still installed after apt-get remove"
+# "config-files" here would mean a remove leaves something that only purge takes away.
 case $(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true) in
     ''|not-installed) ;;
     *) fail "dpkg still keeps $pkg: $(dpkg-query -W -f='${db:Status-Status}' "$pkg")" ;;
 esac
+dpkg_records=$(find /var/lib/dpkg/info -maxdepth 1 -name "$pkg.*" -o -name "$pkg:*" | sort)
+[ -z "$dpkg_records" ] || fail "dpkg keeps files of $pkg: $dpkg_records"
 left=$(while read -r p; do
            [ -e "$p" ] || [ -L "$p" ] || continue
            grep -qxF "$p" <<<"$existed_before" || echo "$p"
        done <<<"$paths")
-[ -z "$left" ] || fail "left behind after purge:
+[ -z "$left" ] || fail "left behind after remove:
 $left"
 removed=$(comm -23 <(printf '%s\n' "$packages_before") <(installed_packages))
-[ -z "$removed" ] || fail "packages gone after install and purge: $removed"
+[ -z "$removed" ] || fail "packages gone after install and remove: $removed"
 pulled_in=$(new_packages "$work/apt-install.log")
 if [ -n "$pulled_in" ]; then
     say "removing what the install pulled in: $pulled_in"
-    apt purge $pulled_in >>"$work/apt-purge.log" 2>&1 ||
-        { cat "$work/apt-purge.log" >&2; fail "could not purge $pulled_in"; }
+    apt purge $pulled_in >>"$work/apt-remove.log" 2>&1 ||
+        { cat "$work/apt-remove.log" >&2; fail "could not purge $pulled_in"; }
 fi
 we_installed=
 rm -f "$marker"
 
-echo "1 passed, 0 failed: the package builds, validates, installs, runs and purges cleanly"
+echo "1 passed, 0 failed: the package builds, validates, installs, runs and removes cleanly"
