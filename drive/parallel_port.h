@@ -8,7 +8,6 @@
 #include "port_binding.h"
 #include "port_status.h"
 
-
 // The panel's Out32: bound to the parallel port at 888 on its first call, then one
 // system call per write.  Never needs root.
 class ParallelPort final : public modFunciones::Out32Routine
