@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+#include "step_run.h"
+
+// Notes the moment a window's first frame is out: the first expose of a top-level
+// window, once its handling (paint and flush to the screen) has returned.  Prints
+// "first_frame_ns=<CLOCK_MONOTONIC>" for the benchmark that started the process.
+class FirstFrameProbe : public QObject
+{
+public:
+    explicit FirstFrameProbe(bool quitAfter)
+        : m_quitAfter(quitAfter)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::Expose) {
+            auto *window = qobject_cast<QWindow *>(watched);
+            if (window && window->isExposed()) {
+                m_seen = true;
+                // Runs after the expose has been painted and flushed.
+                QTimer::singleShot(0, this, [this] {
+                    std::printf("first_frame_ns=%lld\n", static_cast<long long>(monotonicNs()));
+                    std::fflush(stdout);
+                    QCoreApplication::instance()->removeEventFilter(this);
+                    if (m_quitAfter)
+                        QCoreApplication::quit();
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    bool m_quitAfter;
+    bool m_seen = false;
+};

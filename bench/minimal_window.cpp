@@ -1,0 +1,23 @@
+// The yardstick for the panel's start-up: the least a Qt Widgets program does to put a
+// window of the panel's size on the screen (and, with --label, one line of text in it).
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include <cstring>
+
+#include "first_frame.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    FirstFrameProbe probe(true);
+    QWidget window;
+    window.setFixedSize(261, 155);
+    window.setWindowTitle(QStringLiteral("Varelto"));
+    // With --label it also draws one line of text, which brings up the font system.
+    if (argc > 2 && std::strcmp(argv[2], "--label") == 0)
+        (new QLabel(QStringLiteral("Sentido de giro"), &window))->move(27, 12);
+    window.show();
+    return app.exec();
+}

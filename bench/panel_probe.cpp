@@ -1,0 +1,91 @@
+// The panel as its main() starts it, with a probe: either the time of its first frame
+// (--first-frame), or its CPU use and peak memory while it steps at 20 ms with the
+// window shown (--cpu SECONDS).  Run by varelto_bench; prints key=value lines.
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "first_frame.h"
+#include "frmvarelto.h"
+#include "parallel_port.h"
+#include "step_run.h"
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto s = [](const timeval &tv) {
+        return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+    };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+long peakResidentKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const bool firstFrame = argc > 1 && std::strcmp(argv[1], "--first-frame") == 0;
+    const double cpuFor = argc > 2 && std::strcmp(argv[1], "--cpu") == 0 ? std::stod(argv[2]) : 0;
+    if (!firstFrame && cpuFor <= 0) {
+        std::fprintf(stderr, "usage: %s --first-frame | --cpu SECONDS\n", argv[0]);
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    FirstFrameProbe probe(firstFrame);
+
+    // As main() does it.
+    QApplication::setApplicationName(QStringLiteral("Varelto"));
+    ParallelPort port;
+    frmVarelto window(port);
+    port.setStatusListener([&window](const PortStatus &status) { window.showPortStatus(status); });
+    window.showPortStatus(port.status());
+    window.show();
+    if (firstFrame)
+        return app.exec();
+
+    long steps = 0;
+    QObject::connect(&window.timer(), &TickTimer::Timer, [&steps] { ++steps; });
+    // From 300 ms to 20 ms, as an operator would: fourteen clicks on `+`.
+    auto *faster = window.findChild<QPushButton *>(QStringLiteral("cmdMas"));
+    if (!faster) {
+        std::fprintf(stderr, "panel_probe: no cmdMas\n");
+        return 1;
+    }
+    for (int i = 0; i < 14; ++i)
+        faster->click();
+
+    double cpuStart = 0;
+    std::int64_t wallStart = 0;
+    long stepsStart = 0;
+    // Let start-up's work settle, then measure.
+    QTimer::singleShot(1000, [&] {
+        cpuStart = cpuSeconds();
+        wallStart = monotonicNs();
+        stepsStart = steps;
+        QTimer::singleShot(static_cast<int>(cpuFor * 1000), [&] {
+            const double wall = static_cast<double>(monotonicNs() - wallStart) / 1e9;
+            std::printf("period_ms=%d\nwall_s=%.3f\ncpu_s=%.4f\nsteps=%ld\npeak_rss_kb=%ld\n",
+                        window.timer().Interval(), wall, cpuSeconds() - cpuStart,
+                        steps - stepsStart, peakResidentKb());
+            std::fflush(stdout);
+            QApplication::quit();
+        });
+    });
+    return app.exec();
+}
