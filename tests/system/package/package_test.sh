@@ -21,10 +21,12 @@ work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 pkg=varelto
 skip=77
-lock=/run/lock/varelto-package-test.lock
+lock_dir=/run/lock
+[ -d "$lock_dir" ] || lock_dir=/tmp
+lock=$lock_dir/varelto-package-test.lock
 # Present while this test has the package installed: lets a later run tell its own
 # leftover (after a power cut, say) from a copy the user installed.
-marker=/run/lock/varelto-package-test.installed
+marker=$lock_dir/varelto-package-test.installed
 
 say() { printf '== %s\n' "$*"; }
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
@@ -39,6 +41,8 @@ new_packages() {
     sed -n '/^The following NEW packages will be installed:/,/^[^ ]/{ /^ /p }' "$1" |
         tr -s ' ' '\n' | sed '/^$/d' | grep -vx "$pkg" || true
 }
+# An X client call, bounded so a wedged server cannot hold the test.
+xcall() { timeout 10 "$@"; }
 apt() {
     # Other apt users on this machine get two minutes before we give up on the lock.
     DEBIAN_FRONTEND=noninteractive timeout 240 \
@@ -220,20 +224,20 @@ env -u QT_QPA_PLATFORM -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
 app_pid=$!
 window=
 for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name '^Varelto' 2>/dev/null | head -n1) || true
+    window=$(xcall xdotool search --onlyvisible --name '^Varelto' 2>/dev/null | head -n1) || true
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null ||
         { cat "$work/varelto.log" >&2; fail "the installed program ended before showing a window"; }
     sleep 0.1
 done
 [ -n "$window" ] || { cat "$work/varelto.log" >&2; fail "no window named Varelto appeared in 30 s"; }
-title=$(xdotool getwindowname "$window")
+title=$(xcall xdotool getwindowname "$window")
 echo "window $window: $title"
-xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the window is not viewable"
-[ "$(xdotool getwindowpid "$window")" = "$app_pid" ] ||
+xcall xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the window is not viewable"
+[ "$(xcall xdotool getwindowpid "$window")" = "$app_pid" ] ||
     fail "the window does not belong to the started program"
 # The desktop entry ties itself to the window through its WM_CLASS.
-wm_class=$(xprop -id "$window" WM_CLASS)
+wm_class=$(xcall xprop -id "$window" WM_CLASS)
 echo "$wm_class"
 wm_class_key=$(key StartupWMClass)
 if [ -n "$wm_class_key" ]; then
@@ -242,7 +246,7 @@ if [ -n "$wm_class_key" ]; then
 fi
 
 say "closing the window"
-/usr/bin/python3 "$here/close_window.py" "$window" || fail "could not ask the window to close"
+xcall /usr/bin/python3 "$here/close_window.py" "$window" || fail "could not ask the window to close"
 for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
