@@ -14,18 +14,18 @@ readonly user=4321  # a user with no passwd entry: nothing of the host's users i
 readonly lp_group=7 # Debian's group lp, which owns /dev/parport* under udev
 readonly wait_limit=90 # seconds for anything to start on the emulated CPU
 
-say() { echo "guest: $*"; }
+say() { echo "guest: [$(cut -d' ' -f1 /proc/uptime)] $*"; }
 fact() { echo "$1=$2" >>"$out/facts"; }
 
-# Runs a command as the unprivileged user, with or without group lp, with no
-# capabilities and a clean environment.
+# Sets user_cmd to the prefix that runs a command as the unprivileged user, with or
+# without group lp, with no capabilities and a clean environment.  Each tool execs the
+# next, so a command started with it in the background has its own pid in $!.
 as_user() {
-    local groups=$1; shift
     local group_opt=(--clear-groups)
-    [ "$groups" = lp ] && group_opt=(--groups="$lp_group")
-    setpriv --reuid="$user" --regid="$user" "${group_opt[@]}" --inh-caps=-all -- \
-        env -i PATH=/usr/bin:/bin HOME="/tmp/home" XDG_RUNTIME_DIR="/tmp/runtime" \
-        LANG=C.UTF-8 QT_QPA_PLATFORM="${platform:-offscreen}" ${DISPLAY:+DISPLAY=$DISPLAY} "$@"
+    [ "$1" = lp ] && group_opt=(--groups="$lp_group")
+    user_cmd=(setpriv --reuid="$user" --regid="$user" "${group_opt[@]}" --inh-caps=-all --
+        env -i PATH=/usr/bin:/bin HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime LANG=C.UTF-8
+        QT_QPA_PLATFORM="${platform:-offscreen}" ${display:+DISPLAY=$display})
 }
 
 # Waits until FILE has a line matching the extended regex PATTERN.
@@ -45,22 +45,28 @@ start_sampler() {
     sampler_pid=$!
     wait_for_line "$out/$1.samples" '^[0-9]+ [0-9]+$'
 }
+# Ends the given children and records any that outlived the case.
 stop() {
     local pid
     for pid in "$@"; do kill -TERM "$pid" 2>/dev/null; done
     for pid in "$@"; do wait "$pid" 2>/dev/null; done
+    for pid in "$@"; do
+        kill -0 "$pid" 2>/dev/null && fact left-running "$pid $(tr '\0' ' ' </proc/"$pid"/cmdline)"
+    done
+    return 0
 }
 
-# The program's one status line names the port, the driver or the way it is simulated.
-readonly status_words='parallel|parport|ppdev|0x378|simulat'
+# The program says once, on standard error, which port it drives or why it cannot.
+readonly status_line='^varelto: '
 
 # Starts the program as the user (GROUPS lp or none) with standard error in CASE.err and
 # waits for its status line.  Sets program_pid.
 start_program() {
     local name=$1 groups=$2
-    as_user "$groups" "$PROGRAM" >"$out/$name.out" 2>"$out/$name.err" &
+    as_user "$groups"
+    "${user_cmd[@]}" "$PROGRAM" >"$out/$name.out" 2>"$out/$name.err" &
     program_pid=$!
-    wait_for_line "$out/$name.err" "$status_words"
+    wait_for_line "$out/$name.err" "$status_line"
 }
 
 # A case in which the port must stay untouched: the sampler watches while the program
@@ -94,11 +100,13 @@ fact base-addr "$(cat /proc/sys/dev/parport/parport0/base-addr 2>&1)"
 #    through ppdev and the sampler sees it; without group lp the node refuses it.
 say "machinery"
 start_sampler writer
-as_user lp "$WRITER" /dev/parport0 1 2 4 2>"$out/writer.err"
+as_user lp
+"${user_cmd[@]}" "$WRITER" /dev/parport0 1 2 4 2>"$out/writer.err"
 fact writer-in-lp $?
 sleep 0.2
 stop "$sampler_pid"
-as_user none "$WRITER" /dev/parport0 1 2>"$out/writer-no-lp.err"
+as_user none
+"${user_cmd[@]}" "$WRITER" /dev/parport0 1 2>"$out/writer-no-lp.err"
 fact writer-not-in-lp $?
 
 if [ -n "$PROGRAM" ]; then
@@ -124,7 +132,7 @@ if [ -n "$PROGRAM" ]; then
     xvfb_pid=$!
     for ((i = 0; i < wait_limit * 10; i++)); do [ -S /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
     start_sampler click
-    DISPLAY=:7 platform=xcb start_program click lp
+    display=:7 platform=xcb start_program click lp
     sleep 2
     window=$(DISPLAY=:7 timeout 30 xdotool search --sync --onlyvisible --pid "$program_pid" 2>>"$out/click.xdotool" | head -n 1)
     fact click-window "${window:-none}"

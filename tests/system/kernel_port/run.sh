@@ -71,11 +71,19 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok:   $*" >&2; }
 fact() { sed -n "s/^$1=//p" "$results/facts" 2>/dev/null | tail -n 1; }
-status_of() { grep -iE 'parallel|parport|ppdev|0x378|simulat' "$results/$1.err" 2>/dev/null | head -n 1; }
+status_of() { grep -m 1 '^varelto: ' "$results/$1.err" 2>/dev/null || true; }
+# Does the status line of CASE match every extended regex given (case-insensitive)?
+says() {
+    local line pattern
+    line=$(status_of "$1"); shift
+    [ -n "$line" ] || return 1
+    for pattern in "$@"; do grep -qiE -- "$pattern" <<<"$line" || return 1; done
+}
 
 # Reads a sampler record: the preset byte, then what the program wrote.  Prints
 # "first forward backward switches bad count median min max" (times in ms).
 summarise() {
+    [ -f "$1" ] || { echo "none 0 0 0 0 0 0 0 0"; return; }
     awk '
         NR == 1 { next }                      # the preset byte, before the program ran
         { t[++n] = $1 / 1000; v[n] = $2 }
@@ -119,6 +127,54 @@ else
         fail "writer outside group lp: status $(fact writer-not-in-lp), $(cat "$results/writer-no-lp.err")"
 fi
 
+
+# A case in which the program must leave the port alone: the sampler saw only its preset.
+untouched() {
+    local name=$1 what=$2; shift 2
+    if says "$name" "$@"; then pass "$what: status \"$(status_of "$name")\""
+    else fail "$what: status \"$(status_of "$name")\" does not match: $*"; fi
+    local n; n=$(written_count "$results/$name.samples")
+    if [ -s "$results/$name.samples" ] && [ "$n" -eq 0 ]; then pass "$what: nothing reached the port"
+    else fail "$what: the port saw $(values "$results/$name.samples")(sampler: $(cat "$results/$name.sampler-err"))"; fi
+}
+
+# Step periods on the emulated CPU are loose; a steady 300 ms shows in the median.
+readonly median_low=250 median_high=400 step_low=100 step_high=1500
+
+if [ -f "$results/guest.done" ] && [ -n "$program" ]; then
+    untouched no-driver "no parallel-port driver loaded" 'simulated' 'no parallel-port support|parport_pc'
+    untouched no-permission "user outside group lp" 'simulated' 'permission denied' 'group lp'
+    untouched held-by-lp "printer driver lp on the port" 'simulated' 'held by' '\blp\b'
+
+    if says drive 'driving' '/dev/parport0' '0x378' && ! says drive 'simulated'; then
+        pass "in group lp: status \"$(status_of drive)\""
+    else fail "in group lp: status \"$(status_of drive)\" does not say it drives /dev/parport0 (0x378)"; fi
+    if says second 'simulated' 'held by|in use|busy' 'another program|second copy'; then
+        pass "second copy: status \"$(status_of second)\""
+    else fail "second copy: status \"$(status_of second)\" does not say the port is in use"; fi
+
+    read -r first forward backward switches bad count median shortest longest < <(summarise "$results/drive.samples")
+    echo "      drive: $count bytes, step median ${median} ms (${shortest}-${longest}): $(values "$results/drive.samples")" >&2
+    if [ "$first" = 1 ] && [ "$bad" -eq 0 ] && [ "$backward" -eq 0 ] && [ "$forward" -ge 10 ]; then
+        pass "the port saw 1, then 2 4 1 2 4 ... ($forward steps, nothing else, the second copy left it alone)"
+    else fail "sequence: first $first, $forward forward, $backward backward, $bad out of order"; fi
+    if [ "$median" -ge $median_low ] && [ "$median" -le $median_high ] &&
+        [ "$shortest" -ge $step_low ] && [ "$longest" -le $step_high ]; then
+        pass "step period about 300 ms (median $median, $shortest-$longest ms)"
+    else fail "step period: median $median ms, $shortest-$longest ms; wanted median $median_low-$median_high, steps $step_low-$step_high"; fi
+
+    read -r first forward backward switches bad count median shortest longest < <(summarise "$results/click.samples")
+    echo "      click: $count bytes, $(values "$results/click.samples")" >&2
+    if [ "$first" = 1 ] && [ "$bad" -eq 0 ] && [ "$switches" -eq 1 ] && [ "$forward" -ge 2 ] && [ "$backward" -ge 3 ]; then
+        pass "a click on << turned 1 2 4 ... into 1 4 2 ... on the port"
+    else fail "click on << (window $(fact click-window)): first $first, $forward forward, then $switches turns, $backward backward, $bad out of order"; fi
+fi
+
+if [ -f "$results/guest.done" ]; then
+    if grep -q '^left-running=' "$results/facts"; then
+        fail "processes outlived their case: $(sed -n 's/^left-running=//p' "$results/facts" | tr '\n' ';')"
+    else pass "every program and sampler ended with its case"; fi
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "---- guest console ($console) ----" >&2
