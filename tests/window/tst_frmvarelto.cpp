@@ -1,0 +1,534 @@
+#include <QtTest>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QStyleOptionButton>
+#include <QWindow>
+
+#include "fonts.h"
+#include "led.h"
+#include "port_status.h"
+#include "window_fixture.h"
+
+// The control window as the operator meets it: its layout, its start-up, the wiring of
+// every control, what it shows and how it closes.  Also run at a screen scale of 2.
+class TestFrmVarelto : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layoutMatchesTheTable_data();
+    void layoutMatchesTheTable();
+    void captionsAreNeverClipped();
+    void windowIsAFixedDialogAtItsPlace();
+    void iconHasTwoSmallPictures();
+    void focusGoesThroughTheFourButtonsFromTheLeftArrow();
+
+    void startUpRunsBeforeTheFirstShow();
+    void firstStepComesOnePeriodAfterStartUp();
+    void ticksStepWithTheLastSenseClicked_data();
+    void ticksStepWithTheLastSenseClicked();
+    void speedButtonsChangeOnlyThePeriod_data();
+    void speedButtonsChangeOnlyThePeriod();
+    void enterAndEscapeDoNothing_data();
+    void enterAndEscapeDoNothing();
+    void closeBoxEndsTheEventLoopWritingNothing_data();
+    void closeBoxEndsTheEventLoopWritingNothing();
+
+    void indicatorsShowTheLitPhase_data();
+    void indicatorsShowTheLitPhase();
+    void captionTellsWhichPortIsDriven_data();
+    void captionTellsWhichPortIsDriven();
+};
+
+namespace {
+
+constexpr std::array<ColourNumber, 3> kPhaseColour{colour::kRed, colour::kYellow, colour::kGreen};
+
+QString captionOf(const QWidget *w)
+{
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return l->text();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text();
+    if (auto *g = qobject_cast<const QGroupBox *>(w))
+        return g->title();
+    return {};
+}
+
+// Runs a script of operator actions: '<' and '>' click the sense buttons, '+' and '-'
+// the speed buttons, 't' is one tick of the timer.
+void run(Panel &p, const QString &script)
+{
+    for (const QChar c : script) {
+        switch (c.toLatin1()) {
+        case '<': QTest::mouseClick(p.button("cmdIzq"), Qt::LeftButton); break;
+        case '>': QTest::mouseClick(p.button("cmdDer"), Qt::LeftButton); break;
+        case '+': QTest::mouseClick(p.button("cmdMas"), Qt::LeftButton); break;
+        case '-': QTest::mouseClick(p.button("cmdMen"), Qt::LeftButton); break;
+        case 't': emit p.w.timer().Timer(); break;
+        default: QFAIL("unknown action in script");
+        }
+    }
+}
+
+// The colour of the logical pixel at `at` in a grab, whatever the screen's scale.
+QColor pixel(const QImage &img, QPointF at)
+{
+    const qreal dpr = img.devicePixelRatio();
+    return img.pixelColor(QPoint(int(at.x() * dpr), int(at.y() * dpr)));
+}
+
+} // namespace
+
+void TestFrmVarelto::layoutMatchesTheTable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("geometry"); // pixels, 15 twips each
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("family"); // empty: no text; "default": the toolkit's font
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+
+    const QString none;
+    QTest::newRow("Frame1") << "Frame1" << "QGroupBox" << "frmVarelto" << QRect(9, 9, 151, 58) << none << none << 0.0 << false;
+    QTest::newRow("Leds 0") << "Leds0" << "Led" << "Frame1" << QRect(24, 24, 25, 19) << none << none << 0.0 << false;
+    QTest::newRow("Leds 1") << "Leds1" << "Led" << "Frame1" << QRect(60, 24, 25, 19) << none << none << 0.0 << false;
+    QTest::newRow("Leds 2") << "Leds2" << "Led" << "Frame1" << QRect(99, 24, 25, 19) << none << none << 0.0 << false;
+    QTest::newRow("Frame2") << "Frame2" << "QGroupBox" << "frmVarelto" << QRect(9, 72, 151, 73) << none << none << 0.0 << false;
+    QTest::newRow("Label1") << "Label1" << "QLabel" << "Frame2" << QRect(27, 12, 106, 16) << "Sentido de giro" << "Tahoma" << 9.75 << true;
+    QTest::newRow("cmdIzq") << "cmdIzq" << "QPushButton" << "Frame2" << QRect(33, 36, 37, 25) << "<<" << "default" << 0.0 << false;
+    QTest::newRow("cmdDer") << "cmdDer" << "QPushButton" << "Frame2" << QRect(81, 36, 37, 25) << ">>" << "default" << 0.0 << false;
+    QTest::newRow("Frame3") << "Frame3" << "QGroupBox" << "frmVarelto" << QRect(168, 9, 82, 136) << none << none << 0.0 << false;
+    QTest::newRow("Label2") << "Label2" << "QLabel" << "Frame3" << QRect(9, 15, 64, 22) << "Velocidad" << "Tahoma" << 9.75 << true;
+    QTest::newRow("cmdMas") << "cmdMas" << "QPushButton" << "Frame3" << QRect(24, 39, 37, 35) << "+" << "MS Sans Serif" << 18.0 << false;
+    QTest::newRow("cmdMen") << "cmdMen" << "QPushButton" << "Frame3" << QRect(24, 81, 37, 35) << "-" << "MS Sans Serif" << 18.0 << false;
+}
+
+void TestFrmVarelto::layoutMatchesTheTable()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, container);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+
+    Panel p;
+    p.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.w));
+
+    auto *c = p.child<QWidget>(name);
+    QVERIFY(c);
+    QVERIFY2(c->inherits(kind.toLatin1()), c->metaObject()->className());
+    QCOMPARE(c->parentWidget()->objectName(), container);
+    QCOMPARE(c->geometry(), geometry); // nothing moved it after it was placed
+    QVERIFY(c->isVisible());
+    QCOMPARE(captionOf(c), caption);
+
+    if (family.isEmpty())
+        return;
+    const QFont f = c->font();
+    if (family == QLatin1String("default")) {
+        QCOMPARE(f.family(), QApplication::font().family());
+        QVERIFY(f.pointSizeF() <= QApplication::font().pointSizeF());
+        return;
+    }
+    // The named family where the machine can draw it (fonts-wine), else the same
+    // stand-in the font layer picks; never shrunk when the named family is drawn.
+    const QString expected = fonts::drawnFamily(fonts::panelFont(family, points, bold));
+    QCOMPARE(fonts::drawnFamily(f), expected);
+    if (expected == family)
+        QCOMPARE(f.pointSizeF(), points);
+    else
+        QVERIFY(f.pointSizeF() <= points);
+    QCOMPARE(f.bold(), bold);
+    QCOMPARE(QFontInfo(f).bold(), bold);
+}
+
+void TestFrmVarelto::captionsAreNeverClipped()
+{
+    Panel p;
+    p.w.show();
+    for (auto *l : p.w.findChildren<QLabel *>()) {
+        QVERIFY2(fonts::fits(l->font(), l->text(), l->contentsRect().size()),
+                 qPrintable(l->objectName()));
+    }
+    for (auto *b : p.w.findChildren<QPushButton *>()) {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        QVERIFY2(fonts::fits(b->font(), b->text(), room.size()), qPrintable(b->objectName()));
+    }
+}
+
+void TestFrmVarelto::windowIsAFixedDialogAtItsPlace()
+{
+    Panel p;
+    QVERIFY(p.w.windowTitle().startsWith(QLatin1String("Varelto")));
+    p.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.w));
+
+    // geometry() is the client area: its top-left sits at (234, 213), not centred.
+    QCOMPARE(p.w.geometry(), QRect(234, 213, 261, 155));
+    QCOMPARE(p.w.minimumSize(), QSize(261, 155));
+    QCOMPARE(p.w.maximumSize(), QSize(261, 155));
+    QVERIFY(!p.w.isSizeGripEnabled());
+
+    const Qt::WindowFlags f = p.w.windowFlags();
+    QCOMPARE(f & Qt::WindowType_Mask, Qt::Dialog); // not Qt::Tool: closing it must end the program
+    QVERIFY(f & Qt::WindowTitleHint);
+    QVERIFY(f & Qt::WindowCloseButtonHint);
+    QVERIFY(f & Qt::CustomizeWindowHint);
+    QVERIFY(!(f & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(f & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(f & Qt::WindowContextHelpButtonHint));
+    QVERIFY(!p.w.isModal());
+}
+
+void TestFrmVarelto::iconHasTwoSmallPictures()
+{
+    Panel p;
+    const QList<QSize> sizes = p.w.windowIcon().availableSizes();
+    QCOMPARE(sizes.size(), 2);
+    QVERIFY(sizes.contains(QSize(32, 32)));
+    QVERIFY(sizes.contains(QSize(16, 16)));
+
+    for (const char *file : {":/icons/varelto-32.xpm", ":/icons/varelto-16.xpm"}) {
+        const QImage img{QString::fromLatin1(file)};
+        QVERIFY2(!img.isNull(), file);
+        QSet<QRgb> colours;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                colours.insert(img.pixel(x, y));
+        QVERIFY2(colours.size() <= 16, file);
+        QVERIFY2(colours.size() >= 3, file); // a picture, not a blank
+    }
+}
+
+void TestFrmVarelto::focusGoesThroughTheFourButtonsFromTheLeftArrow()
+{
+    Panel p;
+    p.w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&p.w));
+    QCOMPARE(p.w.focusWidget(), p.button("cmdIzq"));
+
+    QStringList order;
+    QWidget *at = p.button("cmdIzq");
+    do {
+        if ((at->focusPolicy() & Qt::TabFocus) && at->isVisible())
+            order << at->objectName();
+        at = at->nextInFocusChain();
+    } while (at != p.button("cmdIzq"));
+    QCOMPARE(order, (QStringList{"cmdIzq", "cmdDer", "cmdMas", "cmdMen"}));
+
+    for (const auto *b : p.w.findChildren<QPushButton *>()) {
+        QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+        QVERIFY2(!b->autoDefault(), qPrintable(b->objectName()));
+    }
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), p.button("cmdDer"));
+}
+
+void TestFrmVarelto::startUpRunsBeforeTheFirstShow()
+{
+    Panel p;
+    QSignalSpy ticks(&p.w.timer(), &TickTimer::Timer);
+
+    struct AtWrite
+    {
+        int writes = 0;
+        bool visible = true;
+        std::array<ColourNumber, 3> shown{};
+        std::int32_t period = 0;
+        qsizetype ticks = -1;
+    } seen;
+    p.port.atWrite = [&] {
+        ++seen.writes;
+        seen.visible = p.w.isVisible();
+        seen.shown = p.shown();
+        seen.period = p.w.timer().Interval();
+        seen.ticks = ticks.size();
+    };
+
+    QVERIFY(p.port.bytes.empty()); // creating the window writes nothing
+    QVERIFY(!p.led(0)->backColor());
+    p.w.show();
+
+    // At the only start-up write: indicator 0 already red, the others grey, the period
+    // already set, no tick yet, and the window not yet on the screen.
+    QCOMPARE(seen.writes, 1);
+    QVERIFY(!seen.visible);
+    QCOMPARE(seen.shown, (std::array<ColourNumber, 3>{colour::kRed, colour::kGrey, colour::kGrey}));
+    QCOMPARE(seen.period, 300);
+    QCOMPARE(seen.ticks, 0);
+
+    // Shown: one byte, 1, to port 888, and no step.
+    QVERIFY(p.w.isVisible());
+    QCOMPARE(p.port.bytes, (std::vector<std::uint8_t>{1}));
+    QCOMPARE(p.port.ports, (std::vector<std::int16_t>{888}));
+    QCOMPARE(p.w.ring().Posicion, std::int16_t(0));
+    QCOMPARE(p.w.ring().Sentido, std::int16_t(1));
+    QCOMPARE(p.w.timer().Interval(), 300);
+    QVERIFY(p.w.timer().Enabled());
+
+    // Load runs once: showing the window again starts nothing anew.
+    p.w.hide();
+    p.w.show();
+    QCOMPARE(p.port.bytes.size(), std::size_t(1));
+}
+
+void TestFrmVarelto::firstStepComesOnePeriodAfterStartUp()
+{
+    Panel p;
+    QElapsedTimer clock;
+    clock.start();
+    p.w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(p.port.bytes.size() >= 2, 5000);
+    // The tick is enabled last in start-up and its first deadline is a full period on:
+    // never earlier (this bounds only from below, so a slow machine cannot fail it).
+    QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(p.port.bytes[1], std::uint8_t(2)); // forward from phase 0
+}
+
+void TestFrmVarelto::ticksStepWithTheLastSenseClicked_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QList<int>>("bytes"); // written after the start-up byte
+
+    QTest::newRow("ticks alone go forward") << "ttt" << QList<int>{2, 4, 1};
+    QTest::newRow("<< turns the ring back") << "<ttt" << QList<int>{4, 2, 1};
+    QTest::newRow(">> after << goes forward again") << "<>tt" << QList<int>{2, 4};
+    QTest::newRow("the last click decides") << "<><><tt" << QList<int>{4, 2};
+    QTest::newRow("sense changed between ticks") << "t<t>t" << QList<int>{2, 1, 2};
+    QTest::newRow("repeated << changes nothing more") << "t<<<<t" << QList<int>{2, 1};
+}
+
+void TestFrmVarelto::ticksStepWithTheLastSenseClicked()
+{
+    QFETCH(QString, script);
+    QFETCH(QList<int>, bytes);
+
+    Panel p;
+    p.w.show();
+    for (const QChar action : script) {
+        const auto writes = p.port.bytes.size();
+        const auto shown = p.shown();
+        run(p, QString(action));
+        if (action == QLatin1Char('t')) {
+            // One tick, one byte; the lit indicator is the phase just written.
+            QCOMPARE(p.port.bytes.size(), writes + 1);
+            const auto pos = static_cast<std::size_t>(p.w.ring().Posicion);
+            QCOMPARE(p.port.bytes.back(), p.w.ring().Salidas[pos]);
+            for (std::size_t i = 0; i < 3; ++i)
+                QCOMPARE(p.shown()[i], i == pos ? kPhaseColour[i] : colour::kGrey);
+        } else {
+            // A sense click stores the sense only.
+            QCOMPARE(p.port.bytes.size(), writes);
+            QCOMPARE(p.shown(), shown);
+            QCOMPARE(p.w.ring().Sentido, action == QLatin1Char('<') ? std::int16_t(2) : std::int16_t(1));
+        }
+    }
+    const std::vector<std::uint8_t> after(p.port.bytes.begin() + 1, p.port.bytes.end());
+    std::vector<std::uint8_t> want;
+    for (int b : bytes)
+        want.push_back(static_cast<std::uint8_t>(b));
+    QCOMPARE(after, want);
+    QCOMPARE(p.w.timer().Interval(), 300); // sense clicks leave the speed alone
+}
+
+void TestFrmVarelto::speedButtonsChangeOnlyThePeriod_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("period");
+
+    QTest::newRow("+ once") << "+" << 280;
+    QTest::newRow("- once") << "-" << 320;
+    QTest::newRow("+ then - returns") << "+-" << 300;
+    QTest::newRow("14 x + reaches 20") << QString(14, QLatin1Char('+')) << 20;
+    QTest::newRow("+ at 20 stays 20") << QString(20, QLatin1Char('+')) << 20;
+    QTest::newRow("235 x - reaches 5000") << QString(235, QLatin1Char('-')) << 5000;
+    QTest::newRow("- at 5000 stays 5000") << QString(240, QLatin1Char('-')) << 5000;
+    QTest::newRow("down to 20 and back") << QString(20, QLatin1Char('+')) + QString(3, QLatin1Char('-')) << 80;
+}
+
+void TestFrmVarelto::speedButtonsChangeOnlyThePeriod()
+{
+    QFETCH(QString, script);
+    QFETCH(int, period);
+
+    Panel p;
+    p.w.show();
+    const auto shown = p.shown();
+    for (const QChar action : script) {
+        run(p, QString(action));
+        QVERIFY(p.w.timer().Interval() >= 20 && p.w.timer().Interval() <= 5000);
+    }
+    QCOMPARE(p.w.timer().Interval(), period);
+    QVERIFY(p.w.timer().Enabled());
+    QCOMPARE(p.port.bytes.size(), std::size_t(1));
+    QCOMPARE(p.shown(), shown);
+    QCOMPARE(p.w.ring().Sentido, std::int16_t(1));
+    QCOMPARE(p.w.ring().Posicion, std::int16_t(0));
+}
+
+void TestFrmVarelto::enterAndEscapeDoNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("key");
+
+    // Keys go to the focused button first; whatever it ignores reaches the dialog.
+    QTest::newRow("Escape on <<") << "cmdIzq" << int(Qt::Key_Escape);
+    QTest::newRow("Escape on the window") << "frmVarelto" << int(Qt::Key_Escape);
+    QTest::newRow("Return on <<") << "cmdIzq" << int(Qt::Key_Return);
+    QTest::newRow("Enter on <<") << "cmdIzq" << int(Qt::Key_Enter);
+    QTest::newRow("Return on +") << "cmdMas" << int(Qt::Key_Return);
+    QTest::newRow("Enter on -") << "cmdMen" << int(Qt::Key_Enter);
+    QTest::newRow("Return on the window") << "frmVarelto" << int(Qt::Key_Return);
+}
+
+void TestFrmVarelto::enterAndEscapeDoNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(int, key);
+
+    Panel p;
+    p.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.w));
+    QWidget *to = target == p.w.objectName() ? &p.w : p.child<QWidget>(target);
+    QVERIFY(to);
+    to->setFocus();
+    const auto shown = p.shown();
+    const auto writes = p.port.bytes.size();
+
+    QTest::keyClick(to, Qt::Key(key));
+
+    QVERIFY(p.w.isVisible());
+    QCOMPARE(p.w.result(), 0);
+    QCOMPARE(p.w.ring().Sentido, std::int16_t(1)); // Enter did not click <<
+    QCOMPARE(p.w.timer().Interval(), 300);        // nor + or -
+    QCOMPARE(p.port.bytes.size(), writes);
+    QCOMPARE(p.shown(), shown);
+}
+
+void TestFrmVarelto::closeBoxEndsTheEventLoopWritingNothing_data()
+{
+    QTest::addColumn<bool>("escapeFirst");
+    QTest::newRow("close box") << false;
+    // Escape is swallowed before reject(); the close box goes through reject() and must
+    // still close the window.
+    QTest::newRow("close box after Escape") << true;
+}
+
+void TestFrmVarelto::closeBoxEndsTheEventLoopWritingNothing()
+{
+    QFETCH(bool, escapeFirst);
+
+    Panel p;
+    p.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.w));
+    if (escapeFirst) {
+        QTest::keyClick(&p.w, Qt::Key_Escape);
+        QVERIFY(p.w.isVisible());
+    }
+    const auto bytes = p.port.bytes;
+
+    QTimer::singleShot(0, &p.w, [&p] { p.w.windowHandle()->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    const int rc = QCoreApplication::exec();
+    guard.stop();
+
+    QCOMPARE(rc, 0); // ended by closing the last window, not by the guard
+    QVERIFY(!p.w.isVisible());
+    QCOMPARE(p.port.bytes, bytes);
+}
+
+void TestFrmVarelto::indicatorsShowTheLitPhase_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("lit");
+
+    QTest::newRow("after start-up: left red") << "" << 0;
+    QTest::newRow("one step forward: middle yellow") << "t" << 1;
+    QTest::newRow("one step back: right green") << "<t" << 2;
+    QTest::newRow("three steps: round to the left") << "ttt" << 0;
+}
+
+void TestFrmVarelto::indicatorsShowTheLitPhase()
+{
+    QFETCH(QString, script);
+    QFETCH(int, lit);
+
+    Panel p;
+    p.w.show();
+    run(p, script);
+    const QImage img = p.w.grab().toImage();
+
+    for (int i = 0; i < 3; ++i) {
+        const Led *led = p.led(i);
+        const QPointF origin = led->mapTo(&p.w, QPointF(0, 0));
+        const QColor want = toQColor(i == lit ? kPhaseColour[std::size_t(i)] : colour::kGrey);
+        // The circle's middle shows the colour, opaque; its ring is the thin dark outline;
+        // the box's corner, outside the circle, shows the frame behind.
+        QCOMPARE(pixel(img, origin + QPointF(12.5, 9.5)), want);
+        QVERIFY(pixel(img, origin + QPointF(3.5, 9.5)).lightness() < 100);
+        const QColor corner = pixel(img, origin + QPointF(0.5, 0.5));
+        QCOMPARE(corner, pixel(img, origin + QPointF(-3.5, 9.5)));
+        QVERIFY(corner != want);
+    }
+}
+
+void TestFrmVarelto::captionTellsWhichPortIsDriven_data()
+{
+    QTest::addColumn<int>("access");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("caption");
+
+    using A = PortStatus::Access;
+    QTest::newRow("not bound yet") << int(A::Unbound) << false << "" << "Varelto";
+    QTest::newRow("ppdev device") << int(A::Device) << false << "/dev/parport0 (0x378)"
+                                  << "Varelto - /dev/parport0 (0x378)";
+    QTest::newRow("direct I/O") << int(A::DirectIo) << false << "0x378"
+                                << "Varelto - 0x378";
+    QTest::newRow("direct I/O, unnamed") << int(A::DirectIo) << false << ""
+                                         << "Varelto - puerto 0x378";
+    QTest::newRow("simulated") << int(A::Simulated) << false << "" << "Varelto - puerto simulado";
+    QTest::newRow("device failed") << int(A::Device) << true << "/dev/parport0 (0x378)"
+                                   << "Varelto - error en /dev/parport0 (0x378)";
+}
+
+void TestFrmVarelto::captionTellsWhichPortIsDriven()
+{
+    QFETCH(int, access);
+    QFETCH(bool, failed);
+    QFETCH(QString, where);
+    QFETCH(QString, caption);
+
+    PortStatus s;
+    s.access = PortStatus::Access(access);
+    s.failed = failed;
+    s.where = where.toStdString();
+    s.line = "the port layer's full line for " + where.toStdString();
+
+    Panel p;
+    p.w.showPortStatus(s);
+    QCOMPARE(p.w.windowTitle(), caption);
+    QCOMPARE(p.w.toolTip(), QString::fromStdString(s.line));
+}
+
+QTEST_MAIN(TestFrmVarelto)
+#include "tst_frmvarelto.moc"
