@@ -1,0 +1,14 @@
+# The built panel in a real X window (Xvfb under Openbox), driven with keys and clicks and
+# judged from outside by window properties and screenshots.  Each run keeps its
+# screenshots and logs in <build>/test-artifacts/window/<run>/ (and .../latest).
+if(TARGET varelto)
+    add_test(NAME window_acceptance
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window_acceptance/run.sh
+                $<TARGET_FILE:varelto> ${CMAKE_BINARY_DIR}/test-artifacts/window)
+    # The step counts compare equal watches; other tests running beside it would only
+    # add noise, so it runs alone.  About a minute; the timeout bounds a hung X tool.
+    set_tests_properties(window_acceptance PROPERTIES
+        LABELS system
+        TIMEOUT 300
+        RUN_SERIAL TRUE)
+endif()

@@ -1,0 +1,155 @@
+# Sourced by run.sh: reading the panel's pixels from the X server.  Positions are in the
+# window's client area, as laid out by the panel.
+
+# Centres of the three indicators (25 x 19 boxes at 24, 60 and 99 across, 24 down, in the
+# indicator frame at 9, 9): one row of the screen crosses all three.
+readonly LED_ROW_X=45 LED_ROW_Y=42 LED_ROW_W=76
+readonly LED_OFFSETS="0 36 75"
+
+# Buttons as left top width height.
+readonly BTN_IZQ="42 108 37 25" BTN_DER="90 108 37 25"
+readonly BTN_MAS="192 48 37 35" BTN_MEN="192 90 37 35"
+# Labels as left top width height.
+readonly LABEL1="36 84 106 16" LABEL2="177 24 64 22"
+
+now_ms() {
+    local t=${EPOCHREALTIME/./}
+    echo $((t / 1000))
+}
+
+shot() { # file: the client area as it stands
+    import -window "$win" "$1" 2>/dev/null
+}
+
+# One look at the three indicators: prints a pattern of three letters, R Y G for the
+# lit colours, - for grey and ? for anything else, e.g. "R--".  The centre of each circle
+# is read; edges are antialiased.
+read_leds() {
+    import -window "$win" -crop "${LED_ROW_W}x1+${LED_ROW_X}+${LED_ROW_Y}" +repage \
+        -depth 8 txt:- 2>/dev/null | awk -v offsets="$LED_OFFSETS" '
+        function near(v, want) { return v >= want - 24 && v <= want + 24 }
+        function byte(h) { return index("0123456789abcdef", tolower(substr(h, 1, 1))) * 16 - 17 + index("0123456789abcdef", tolower(substr(h, 2, 1))) }
+        function name(hex,   r, g, b) {
+            r = byte(substr(hex, 2, 2)); g = byte(substr(hex, 4, 2)); b = byte(substr(hex, 6, 2))
+            if (near(r, 192) && near(g, 192) && near(b, 192)) return "-"
+            if (near(r, 255) && near(g, 0) && near(b, 0)) return "R"
+            if (near(r, 255) && near(g, 255) && near(b, 0)) return "Y"
+            if (near(r, 0) && near(g, 255) && near(b, 0)) return "G"
+            return "?"
+        }
+        BEGIN { n = split(offsets, at, " "); for (i = 1; i <= n; i++) want[at[i]] = i }
+        /^[0-9]+,0:/ {
+            x = substr($1, 1, index($1, ",") - 1)
+            for (f = 2; f <= NF; f++) if ($f ~ /^#/) break
+            if (x in want) got[want[x]] = name($f)
+        }
+        END { for (i = 1; i <= n; i++) printf "%s", (i in got ? got[i] : "?"); print "" }'
+}
+
+# Watches the indicators for $1 milliseconds; appends "ms pattern" lines to $2.
+watch_leds() {
+    local span=$1 out=$2 start t
+    start=$(now_ms)
+    : >"$out"
+    while t=$(now_ms); ((t - start < span)); do
+        echo "$((t - start)) $(read_leds)" >>"$out"
+    done
+}
+
+# Reads a watch file: prints "valid=N odd=N fwd=N back=N unclear=N steps_fwd=N
+# steps_back=N first=P".  A change between two looks less than $2 ms apart can only be
+# one step, so its sense is clear; over a longer gap two steps one way look like one the
+# other way, and such changes count as unclear.  steps_* add up the phase moves as if the
+# sense were known, for counting speed.
+summarise_leds() {
+    awk -v clear_gap="$2" '
+        BEGIN { phase["R--"] = 0; phase["-Y-"] = 1; phase["--G"] = 2; last = -1 }
+        {
+            if (!($2 in phase)) { odd++; next }
+            valid++
+            p = phase[$2]
+            if (first == "") first = $2
+            if (last >= 0 && p != last) {
+                d = (p - last + 3) % 3
+                steps_fwd += d; steps_back += 3 - d
+                if ($1 - last_ms >= clear_gap) unclear++
+                else if (d == 1) fwd++
+                else back++
+            }
+            last = p; last_ms = $1
+        }
+        END {
+            printf "valid=%d odd=%d fwd=%d back=%d unclear=%d steps_fwd=%d steps_back=%d first=%s\n",
+                valid, odd, fwd, back, unclear, steps_fwd, steps_back, (first == "" ? "none" : first)
+        }' "$1"
+}
+
+# The ink of a caption inside a box of a screenshot: pixels much darker than the box's
+# commonest colour.  Prints "ink=N left= right= top= bottom= w= h= runs=N shape=..."
+# relative to the box; runs are groups of inked columns split by blank ones, and shape
+# tells, per run, where its outermost columns hold ink:
+#   "<" the run's left third is short and its right third tall (a chevron pointing left),
+#   ">" the mirror, "+" both thirds short and the middle column tall, "=" flat, "#" other.
+caption_ink() {
+    local file=$1 left=$2 top=$3 width=$4 height=$5
+    convert "$file" -crop "${width}x${height}+${left}+${top}" +repage -depth 8 txt:- 2>/dev/null |
+        awk -v W="$width" -v H="$height" '
+        function byte(h) { return index("0123456789abcdef", tolower(substr(h, 1, 1))) * 16 - 17 + index("0123456789abcdef", tolower(substr(h, 2, 1))) }
+        /^[0-9]+,[0-9]+:/ {
+            split(substr($1, 1, length($1) - 1), xy, ",")
+            for (f = 2; f <= NF; f++) if ($f ~ /^#/) break
+            hex = substr($f, 2, 6)
+            lum = 0.299 * byte(substr(hex, 1, 2)) + 0.587 * byte(substr(hex, 3, 2)) + 0.114 * byte(substr(hex, 5, 2))
+            L[xy[1], xy[2]] = lum
+            count[hex]++; lumof[hex] = lum
+        }
+        END {
+            best = 0
+            for (h in count) if (count[h] > best) { best = count[h]; bg = lumof[h] }
+            cut = bg - 90
+            l = W; r = -1; t = H; b = -1; ink = 0
+            for (x = 0; x < W; x++) for (y = 0; y < H; y++) {
+                on[x, y] = (L[x, y] < cut)
+                if (on[x, y]) {
+                    ink++; col[x]++
+                    if (x < l) l = x; if (x > r) r = x; if (y < t) t = y; if (y > b) b = y
+                    if (!(x in ctop) || y < ctop[x]) ctop[x] = y
+                    if (!(x in cbot) || y > cbot[x]) cbot[x] = y
+                }
+            }
+            if (ink == 0) { print "ink=0 runs=0 shape="; exit }
+            runs = 0; shape = ""
+            for (x = l; x <= r; x++) {
+                if (!(x in col)) continue
+                if (x == l || !((x - 1) in col)) { runs++; rs = x }
+                if (x == r || !((x + 1) in col)) {
+                    re = x
+                    # Thin strokes are antialiased, so each edge is judged on a third of the
+                    # run (at least one column) rather than on its outermost column.
+                    third = int((re - rs + 1) / 3); if (third < 1) third = 1
+                    span_l = 0; span_r = 0; tall = 0
+                    for (c = rs; c <= re; c++) {
+                        span = (c in col) ? cbot[c] - ctop[c] + 1 : 0
+                        if (span > tall) tall = span
+                        if (c < rs + third && span > span_l) span_l = span
+                        if (c > re - third && span > span_r) span_r = span
+                    }
+                    mid = int((rs + re) / 2)
+                    if (tall * 2 <= re - rs + 1) s = "="
+                    else if (span_l * 2 < span_r) s = "<"
+                    else if (span_r * 2 < span_l) s = ">"
+                    else if (span_l * 2 < tall && span_r * 2 < tall && cbot[mid] - ctop[mid] + 1 >= tall - 1) s = "+"
+                    else s = "#"
+                    shape = shape s
+                }
+            }
+            printf "ink=%d left=%d right=%d top=%d bottom=%d w=%d h=%d runs=%d shape=%s\n",
+                ink, l, W - 1 - r, t, H - 1 - b, r - l + 1, b - t + 1, runs, shape
+        }'
+}
+
+# A short fingerprint of a box of a screenshot, to tell whether it changed.
+box_signature() {
+    local file=$1 left=$2 top=$3 width=$4 height=$5
+    convert "$file" -crop "${width}x${height}+${left}+${top}" +repage -format '%#' info: 2>/dev/null
+}

@@ -1,0 +1,366 @@
+#!/usr/bin/env bash
+# Acceptance of the built panel in a real X window.  Starts the program itself, with no
+# hooks in it, on a private Xvfb display under Openbox, drives it with the keyboard and
+# the mouse as an operator would, and judges it only by what the X server shows: window
+# properties and screenshots read pixel by pixel.
+#
+#   run.sh PROGRAM ARTEFACT_DIR
+#
+# Every screenshot and log of a run lands in ARTEFACT_DIR/<date>-<time>-<pid>/ (also
+# reachable as ARTEFACT_DIR/latest).  Each check prints PASS or FAIL with what was seen
+# and the screenshot to look at; the exit status is 0 only if every check passed.
+set -uo pipefail
+
+program=${1:?usage: run.sh PROGRAM ARTEFACT_DIR}
+artefacts=${2:?usage: run.sh PROGRAM ARTEFACT_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=x_session.sh
+. "$here/x_session.sh"
+# shellcheck source=pixels.sh
+. "$here/pixels.sh"
+
+# The panel's fixed facts, as an operator can see them.
+readonly CLIENT_X=234 CLIENT_Y=213 CLIENT_W=261 CLIENT_H=155
+readonly START_PERIOD_MS=300
+# Changes seen less than this apart are one step for sure (see summarise_leds).
+readonly CLEAR_GAP_MS=250
+# Watches of the walk: long enough for about seven steps at the start period; watches
+# that count steps to compare speeds are longer, so one step more or less is noise.
+readonly WALK_MS=2100 COUNT_MS=4000
+# Two counts differ "visibly" when they are this many steps apart.
+readonly VISIBLE_STEPS=2
+
+run=$artefacts/$(date -u +%Y%m%d-%H%M%S)-$$
+mkdir -p "$run" || exit 1
+ln -sfn "$(basename "$run")" "$artefacts/latest" 2>/dev/null
+
+trap stop_session EXIT
+trap 'exit 130' INT TERM
+
+missing=""
+for tool in Xvfb openbox wmctrl xdotool xwininfo xprop xdpyinfo import convert setpriv; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=" $tool"
+done
+[ -z "$missing" ] || { echo "FAIL  missing tools:$missing (scripts/setup scripts/packages-test/window-acceptance.txt installs them)"; exit 1; }
+[ -x "$program" ] || { echo "FAIL  no program at $program"; exit 1; }
+
+failed=0
+checked=0
+
+# verdict 0|1 WHAT SEEN SCREENSHOT: one line per check, and on failure what was seen and
+# where to look.
+verdict() {
+    local ok=$1 what=$2 seen=$3 picture=$4
+    checked=$((checked + 1))
+    if [ "$ok" -eq 0 ]; then
+        echo "PASS  $what"
+        [ -n "$seen" ] && echo "      $seen"
+    else
+        failed=$((failed + 1))
+        echo "FAIL  $what"
+        echo "      seen: $seen"
+        echo "      screenshot: $picture"
+    fi
+}
+
+# A run that cannot go on: says why, where to look, and ends (the trap tidies up).
+give_up() {
+    echo "FAIL  $1"
+    echo "      logs and screenshots: $run"
+    [ -s "$run/program.log" ] && sed 's/^/      program: /' "$run/program.log" | head -n 20
+    exit 1
+}
+
+field() { # KEY SUMMARY: one value of a "key=value ..." line
+    local kv
+    for kv in $2; do
+        [ "${kv%%=*}" = "$1" ] && { echo "${kv#*=}"; return; }
+    done
+}
+
+move_away() { xdotool mousemove 1000 740; }
+
+click_button() { # "left top width height" [times]
+    local -a b=($1)
+    xdotool mousemove --window "$win" $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) \
+        click --repeat "${2:-1}" --delay 120 1
+    move_away
+}
+
+press() { # keys...; each goes to the focused window, as from the keyboard
+    xdotool key --delay 120 "$@"
+}
+
+# Waits a little over one start period, so the step in flight when the operator acted has
+# come, then watches.  Prints the summary.
+settle_and_watch() { # span name
+    sleep 0.35
+    watch_leds "$1" "$run/leds-$2.txt"
+    shot "$run/$2.png"
+    summarise_leds "$run/leds-$2.txt" "$CLEAR_GAP_MS"
+}
+
+# A walk of the lit indicator in one sense: several clear steps that way, none the
+# other, and every look showing exactly one indicator lit in its own colour.
+check_walk() { # sense(fwd|back) what summary picture
+    local sense=$1 what=$2 s=$3 picture=$4 want other odd valid
+    if [ "$sense" = fwd ]; then want=$(field fwd "$s"); other=$(field back "$s")
+    else want=$(field back "$s"); other=$(field fwd "$s"); fi
+    odd=$(field odd "$s"); valid=$(field valid "$s")
+    [ "$want" -ge 3 ] && [ "$other" -eq 0 ] && [ "$odd" -le $((valid / 10)) ]
+    verdict $? "$what" "$s" "$picture"
+}
+
+window_alive() {
+    kill -0 "$program_pid" 2>/dev/null &&
+        xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# --- start ------------------------------------------------------------------------------
+start_x "$run/xvfb.log" || give_up "the X server did not start (see xvfb.log)"
+start_wm "$run/openbox.log" || give_up "the window manager did not start (see openbox.log)"
+move_away
+start_program "$program" "$run/program.log"
+find_window 30
+case $? in
+    0) ;;
+    2) give_up "the program ended before its window appeared" ;;
+    *) xwininfo -root -tree >"$run/windows.txt" 2>&1
+       give_up "no visible window titled \"Varelto...\" within 30 s (windows.txt lists what there was)" ;;
+esac
+
+# The first complete picture of the indicators, as soon as the window is painted.  The
+# first step is due one start period after start-up, and the window shows before it.
+first=""
+for _ in $(seq 100); do
+    first=$(read_leds)
+    case $first in *'?'*) sleep 0.02 ;; *) break ;; esac
+done
+shot "$run/start.png"
+import -frame -window "$win" "$run/window-framed.png" 2>/dev/null
+[ "$first" = "R--" ]
+verdict $? "opens with indicator 0 red and indicators 1, 2 grey" \
+    "first complete look at the indicators (left to right): $first" "$run/start.png"
+
+# --- the window as the window manager sees it -------------------------------------------
+title=$(xprop -id "$win" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p')
+[[ $title == Varelto* ]]
+verdict $? "caption begins with \"Varelto\"" "caption \"$title\"" "$run/window-framed.png"
+if compgen -G '/dev/parport*' >/dev/null; then
+    echo "NOTE  this machine has a parallel port device; the simulated-port caption is not checked"
+else
+    [[ $title == *simulad* ]]
+    verdict $? "caption tells that the port is simulated" "caption \"$title\"" "$run/window-framed.png"
+fi
+
+geometry() { # prints "x y width height" of the client area on the screen
+    xwininfo -id "$win" | awk '
+        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
+        END { print x, y, w, h }'
+}
+want_geometry="$CLIENT_X $CLIENT_Y $CLIENT_W $CLIENT_H"
+got=$(geometry)
+[ "$got" = "$want_geometry" ]
+verdict $? "client area ${CLIENT_W}x${CLIENT_H} at ($CLIENT_X, $CLIENT_Y)" \
+    "x y width height: $got" "$run/window-framed.png"
+
+hints=$(xprop -id "$win" WM_NORMAL_HINTS 2>/dev/null)
+grep -q "minimum size: $CLIENT_W by $CLIENT_H" <<<"$hints" &&
+    grep -q "maximum size: $CLIENT_W by $CLIENT_H" <<<"$hints"
+verdict $? "size hints fix the size (minimum = maximum = ${CLIENT_W}x${CLIENT_H})" \
+    "$(tr -s '\t\n' '  ' <<<"$hints")" "$run/window-framed.png"
+
+# Then ask the window manager to resize it, as dragging an edge would.
+wmctrl -i -r "$win" -e 0,-1,-1,$((CLIENT_W + 140)),$((CLIENT_H + 90)) 2>/dev/null
+sleep 0.5
+got=$(geometry)
+shot "$run/after-resize-request.png"
+[ "$got" = "$want_geometry" ]
+verdict $? "a resize request through the window manager changes neither size nor place" \
+    "x y width height after the request: $got" "$run/after-resize-request.png"
+
+# _MOTIF_WM_HINTS: flags, functions, decorations.  Bit 0 of functions or decorations
+# means "all but the ones listed".
+motif=$(xprop -id "$win" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+no_min_max=1
+if [ -n "$motif" ]; then
+    IFS=, read -r m_flags m_functions m_decorations _ <<<"$motif"
+    no_min_max=0
+    decor_min_max=$((m_decorations & 0x60)) # MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE
+    if ((!(m_flags & 2))); then no_min_max=1
+    elif ((m_decorations & 1)); then ((decor_min_max == 0x60)) || no_min_max=1
+    else ((decor_min_max == 0)) || no_min_max=1; fi
+    if ((m_flags & 1)); then
+        func_min_max=$((m_functions & 0x18)) # MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE
+        if ((m_functions & 1)); then ((func_min_max == 0x18)) || no_min_max=1
+        else ((func_min_max == 0)) || no_min_max=1; fi
+    fi
+fi
+verdict $no_min_max "window hints ask for no minimise and no maximise button" \
+    "_MOTIF_WM_HINTS (flags, functions, decorations, ...): ${motif:-absent}" "$run/window-framed.png"
+
+state=$(xprop -id "$win" _NET_WM_STATE 2>/dev/null)
+grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$state"
+verdict $? "kept out of the taskbar (_NET_WM_STATE_SKIP_TASKBAR)" "$state" "$run/window-framed.png"
+
+# --- the walk ---------------------------------------------------------------------------
+s=$(settle_and_watch "$WALK_MS" walk-start)
+check_walk fwd "the lit indicator walks left to right: red, yellow, green" "$s" "$run/walk-start.png"
+
+# --- keys -------------------------------------------------------------------------------
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+names=(izq der mas men)
+boxes=("$BTN_IZQ" "$BTN_DER" "$BTN_MAS" "$BTN_MEN")
+captions=("<<" ">>" "+" "-")
+# After each Tab, one button looks different from how it looks in the other three
+# pictures: that one holds the focus.  From the start focus on "<<", four Tabs go round.
+declare -A sig
+for k in 1 2 3 4; do
+    press Tab
+    sleep 0.3
+    shot "$run/tab-$k.png"
+    for i in 0 1 2 3; do
+        # shellcheck disable=SC2086
+        sig[$i,$k]=$(box_signature "$run/tab-$k.png" ${boxes[i]})
+    done
+done
+focus_seen=""
+for k in 1 2 3 4; do
+    odd_ones=""
+    for i in 0 1 2 3; do
+        same=0
+        for j in 1 2 3 4; do [ "${sig[$i,$j]}" = "${sig[$i,$k]}" ] && same=$((same + 1)); done
+        [ "$same" -eq 1 ] && odd_ones+="${captions[i]}"
+    done
+    focus_seen+="${odd_ones:-none} "
+done
+[ "$focus_seen" = ">> + - << " ]
+verdict $? "Tab walks the focus <<, >>, +, - (from << at opening)" \
+    "focused after 1, 2, 3, 4 Tabs: $focus_seen" "$run/tab-1.png ... tab-4.png"
+
+# Focus is on "<<" again, and the walk goes forward: Enter, keypad Enter and Escape must
+# click nothing (a default button would turn the walk round) and close nothing.
+press Return KP_Enter Escape
+s=$(settle_and_watch "$WALK_MS" keys-enter-escape)
+window_alive
+verdict $? "Enter and Escape leave the window open" "process and window still there" \
+    "$run/keys-enter-escape.png"
+check_walk fwd "Enter and Escape on a focused << change nothing: still left to right" "$s" \
+    "$run/keys-enter-escape.png"
+
+press space
+s=$(settle_and_watch "$WALK_MS" keys-space-izq)
+check_walk back "Space on the focused << clicks it: right to left" "$s" "$run/keys-space-izq.png"
+
+press Tab Return KP_Enter Escape
+s=$(settle_and_watch "$WALK_MS" keys-enter-der)
+check_walk back "Enter and Escape on a focused >> change nothing: still right to left" "$s" \
+    "$run/keys-enter-der.png"
+
+press space
+s=$(settle_and_watch "$WALK_MS" keys-space-der)
+check_walk fwd "Space on the focused >> clicks it: left to right again" "$s" "$run/keys-space-der.png"
+
+# --- speed, by keys then by mouse ---------------------------------------------------------
+# The walk goes forward now, so steps are counted forward: a look that missed a step
+# still counts it.  Counts over equal watches are compared; times are never judged.
+count() { field steps_fwd "$(settle_and_watch "$COUNT_MS" "$1")"; }
+faster_than() { # what name new old
+    [ "$3" -ge $(($4 + VISIBLE_STEPS)) ]
+    verdict $? "$1" "steps in ${COUNT_MS} ms: $3 now, $4 before" "$run/$2.png"
+}
+slower_than() {
+    [ "$3" -le $(($4 - VISIBLE_STEPS)) ]
+    verdict $? "$1" "steps in ${COUNT_MS} ms: $3 now, $4 before" "$run/$2.png"
+}
+
+c_start=$(count speed-start)
+echo "      steps in ${COUNT_MS} ms at the start period: $c_start"
+
+press Tab # focus on "+"
+press $(printf 'space %.0s' 1 2 3 4 5)
+c=$(count speed-keys-mas)
+faster_than "Space five times on the focused + makes the steps come faster" speed-keys-mas "$c" "$c_start"
+c_prev=$c
+
+press Tab # focus on "-"
+press $(printf 'space %.0s' $(seq 15))
+c=$(count speed-keys-men)
+slower_than "Space fifteen times on the focused - makes the steps come slower" speed-keys-men "$c" "$c_prev"
+c_prev=$c
+
+click_button "$BTN_MAS" 15
+c=$(count speed-click-mas)
+faster_than "fifteen clicks on + make the steps come faster" speed-click-mas "$c" "$c_prev"
+c_prev=$c
+
+click_button "$BTN_MEN" 15
+c=$(count speed-click-men)
+slower_than "fifteen clicks on - make the steps come slower" speed-click-men "$c" "$c_prev"
+
+# Back to the start period: from 500 ms, ten clicks on "+".
+click_button "$BTN_MAS" 10
+
+# --- sense by mouse ---------------------------------------------------------------------
+click_button "$BTN_IZQ"
+s=$(settle_and_watch "$WALK_MS" click-izq)
+check_walk back "after a click on << the lit indicator walks right to left" "$s" "$run/click-izq.png"
+
+click_button "$BTN_DER"
+s=$(settle_and_watch "$WALK_MS" click-der)
+check_walk fwd "after a click on >> it walks left to right again" "$s" "$run/click-der.png"
+
+# --- captions drawn whole ---------------------------------------------------------------
+# Judged on the opening picture.  Text starts at its box's left or top edge, so it can
+# only be cut at the far edges: ink that reaches the right or bottom edge was cut there.
+check_label() { # text box
+    local -a b=($2)
+    local ink
+    ink=$(caption_ink "$run/start.png" "${b[@]}")
+    [ "$(field ink "$ink")" -gt 0 ] && [ "$(field right "$ink")" -ge 1 ] &&
+        [ "$(field bottom "$ink")" -ge 1 ]
+    verdict $? "label \"$1\" drawn whole inside its ${b[2]}x${b[3]} box" \
+        "ink and its clearance to the box edges: $ink" "$run/start.png"
+}
+[ -f /usr/share/wine/fonts/tahomabd.ttf ] ||
+    echo "NOTE  the stand-in fonts of fonts-wine are missing: the captions below use a fallback"
+check_label "Sentido de giro" "$LABEL1"
+check_label "Velocidad" "$LABEL2"
+
+# Inside the buttons' bevels (3 pixels in): the caption, whole and the right way round.
+shapes=("<<" ">>" "+" "=")
+for i in 0 1 2 3; do
+    read -r bl bt bw bh <<<"${boxes[i]}"
+    ink=$(caption_ink "$run/start.png" $((bl + 3)) $((bt + 3)) $((bw - 6)) $((bh - 6)))
+    [ "$(field shape "$ink")" = "${shapes[i]}" ] && [ "$(field left "$ink")" -ge 1 ] &&
+        [ "$(field right "$ink")" -ge 1 ] && [ "$(field top "$ink")" -ge 1 ] &&
+        [ "$(field bottom "$ink")" -ge 1 ]
+    verdict $? "button caption \"${captions[i]}\" drawn whole (shape ${shapes[i]})" \
+        "ink inside the bevel: $ink" "$run/start.png"
+done
+
+# --- closing ------------------------------------------------------------------------------
+# The window manager's close request: it sends WM_DELETE_WINDOW to the panel.
+window_alive || give_up "the program or its window was gone before the close request"
+t0=$(now_ms)
+wmctrl -i -c "$win"
+ended=1
+for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || { ended=0; break; }
+    sleep 0.05
+done
+t1=$(now_ms)
+if [ "$ended" -eq 0 ]; then
+    wait "$program_pid"
+    status=$?
+    [ "$status" -eq 0 ]
+    verdict $? "the close request ends the program with exit status 0" \
+        "exit status $status, $((t1 - t0)) ms after the request" "$run/click-der.png"
+else
+    verdict 1 "the close request ends the program with exit status 0" \
+        "still running 5 s after the request" "$run/click-der.png"
+fi
+
+echo "$checked checks, $failed failed; screenshots and logs: $run"
+[ "$failed" -eq 0 ]
