@@ -9,15 +9,11 @@ foreach(helper sampler writer)
     set_target_properties(kernel_port_${helper} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endforeach()
 
-set(kernel_port_program)
-if(TARGET varelto)
-    set(kernel_port_program --program $<TARGET_FILE:varelto>)
-endif()
 add_test(NAME kernel_port
     COMMAND bash ${KERNEL_PORT_DIR}/run.sh
         --work ${CMAKE_CURRENT_BINARY_DIR}/kernel_port
         --sampler $<TARGET_FILE:kernel_port_sampler>
         --writer $<TARGET_FILE:kernel_port_writer>
-        ${kernel_port_program})
+        --program $<TARGET_FILE:varelto>)
 # The guest itself is cut off well before this (run.sh); this catches the rest.
 set_tests_properties(kernel_port PROPERTIES LABELS system TIMEOUT 420)

@@ -12,7 +12,7 @@ out=$1
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 readonly user=4321  # a user with no passwd entry: nothing of the host's users is needed
 readonly lp_group=7 # Debian's group lp, which owns /dev/parport* under udev
-readonly wait_limit=90 # seconds for anything to start on the emulated CPU
+readonly wait_limit=60 # seconds for anything to start on the emulated CPU
 
 say() { echo "guest: [$(cut -d' ' -f1 /proc/uptime)] $*"; }
 fact() { echo "$1=$2" >>"$out/facts"; }
@@ -55,18 +55,26 @@ stop() {
     done
     return 0
 }
+# The program has gone first, so a byte it wrote on its way out would be on record.
+stop_sampler() {
+    sleep 0.2
+    stop "$sampler_pid"
+}
 
 # The program says once, on standard error, which port it drives or why it cannot.
 readonly status_line='^varelto: '
 
 # Starts the program as the user (GROUPS lp or none) with standard error in CASE.err and
-# waits for its status line.  Sets program_pid.
+# waits for its status line.  Sets program_pid.  Once the program has kept silent, later
+# cases do not wait for it again: the host reports every case that lacks its line.
 start_program() {
     local name=$1 groups=$2
     as_user "$groups"
     "${user_cmd[@]}" "$PROGRAM" >"$out/$name.out" 2>"$out/$name.err" &
     program_pid=$!
-    wait_for_line "$out/$name.err" "$status_line"
+    [ -z "${program_silent:-}" ] && wait_for_line "$out/$name.err" "$status_line" && return 0
+    program_silent=1
+    fact program-silent "$name"
 }
 
 # A case in which the port must stay untouched: the sampler watches while the program
@@ -77,7 +85,8 @@ untouched_case() {
     start_sampler "$name"
     start_program "$name" "$groups"
     sleep 2
-    stop "$program_pid" "$sampler_pid"
+    stop "$program_pid"
+    stop_sampler
 }
 
 mkdir -p /tmp/home /tmp/runtime
@@ -104,7 +113,7 @@ as_user lp
 "${user_cmd[@]}" "$WRITER" /dev/parport0 1 2 4 2>"$out/writer.err"
 fact writer-in-lp $?
 sleep 0.2
-stop "$sampler_pid"
+stop_sampler
 as_user none
 "${user_cmd[@]}" "$WRITER" /dev/parport0 1 2>"$out/writer-no-lp.err"
 fact writer-not-in-lp $?
@@ -124,7 +133,8 @@ if [ -n "$PROGRAM" ]; then
     sleep 2
     stop "$second_pid"
     sleep 2
-    stop "$first_pid" "$sampler_pid"
+    stop "$first_pid"
+    stop_sampler
 
     # 6. The same on a real X server, with a click on << after a few forward steps.
     say "case click"
@@ -141,7 +151,9 @@ if [ -n "$PROGRAM" ]; then
         fact click-sent $?
     fi
     sleep 3
-    stop "$program_pid" "$sampler_pid" "$xvfb_pid"
+    stop "$program_pid"
+    stop_sampler
+    stop "$xvfb_pid"
 
     # 7. The printer driver on the port.
     modprobe lp || say "modprobe lp failed"

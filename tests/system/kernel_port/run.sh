@@ -149,6 +149,9 @@ if [ -f "$results/guest.done" ] && [ -n "$program" ]; then
     if says drive 'driving' '/dev/parport0' '0x378' && ! says drive 'simulated'; then
         pass "in group lp: status \"$(status_of drive)\""
     else fail "in group lp: status \"$(status_of drive)\" does not say it drives /dev/parport0 (0x378)"; fi
+    lines=$(grep -c '^varelto: ' "$results/drive.err" || true)
+    if [ "$lines" -eq 1 ]; then pass "the status went to standard error once, nothing per step"
+    else fail "the driving copy wrote $lines status lines to standard error"; fi
     if says second 'simulated' 'held by|in use|busy' 'another program|second copy'; then
         pass "second copy: status \"$(status_of second)\""
     else fail "second copy: status \"$(status_of second)\" does not say the port is in use"; fi
@@ -177,6 +180,9 @@ if [ -f "$results/guest.done" ]; then
 fi
 
 if [ "$failures" -ne 0 ]; then
+    for f in "$results"/*.err "$results"/*.xdotool "$results"/xvfb.log; do
+        [ -s "$f" ] && { echo "---- ${f##*/} ----"; cat "$f"; } >&2
+    done
     echo "---- guest console ($console) ----" >&2
     cat "$console" >&2
     echo "---- end of guest console; records in $results ----" >&2
