@@ -152,6 +152,8 @@ void TestFrmVarelto::layoutMatchesTheTable()
         QVERIFY(f.pointSizeF() <= points);
     QCOMPARE(f.bold(), bold);
     QCOMPARE(QFontInfo(f).bold(), bold);
+    // What is drawn is the size asked for: a bitmap family may not scale.
+    QVERIFY(qAbs(QFontInfo(f).pointSizeF() - f.pointSizeF()) < 0.5);
 }
 
 void TestFrmVarelto::captionsAreNeverClipped()
