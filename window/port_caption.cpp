@@ -4,9 +4,12 @@ namespace {
 
 const QString kProduct = QStringLiteral("Varelto");
 
-QString where(const PortStatus &status)
+// The port in the caption's own words.  A device path reads the same in any language;
+// the port layer's other texts are for standard error and the tooltip.
+QString portName(const PortStatus &status)
 {
-    // The port layer names what it drives; a bare address is the least it can be.
+    if (status.access == PortStatus::Access::DirectIo)
+        return QStringLiteral("puerto 0x378 (E/S directa)");
     return status.where.empty() ? QStringLiteral("puerto 0x378") : QString::fromStdString(status.where);
 }
 
@@ -15,13 +18,13 @@ QString where(const PortStatus &status)
 QString captionFor(const PortStatus &status)
 {
     if (status.failed)
-        return kProduct + QStringLiteral(" - error en ") + where(status);
+        return kProduct + QStringLiteral(" - error en ") + portName(status);
     switch (status.access) {
     case PortStatus::Access::Unbound:
         return kProduct;
     case PortStatus::Access::Device:
     case PortStatus::Access::DirectIo:
-        return kProduct + QStringLiteral(" - ") + where(status);
+        return kProduct + QStringLiteral(" - ") + portName(status);
     case PortStatus::Access::Simulated:
         return kProduct + QStringLiteral(" - puerto simulado");
     }

@@ -504,13 +504,15 @@ void TestFrmVarelto::captionTellsWhichPortIsDriven_data()
     QTest::newRow("not bound yet") << int(A::Unbound) << false << "" << "Varelto";
     QTest::newRow("ppdev device") << int(A::Device) << false << "/dev/parport0 (0x378)"
                                   << "Varelto - /dev/parport0 (0x378)";
-    QTest::newRow("direct I/O") << int(A::DirectIo) << false << "0x378"
-                                << "Varelto - 0x378";
-    QTest::newRow("direct I/O, unnamed") << int(A::DirectIo) << false << ""
-                                         << "Varelto - puerto 0x378";
+    QTest::newRow("ppdev device, unnamed") << int(A::Device) << false << ""
+                                           << "Varelto - puerto 0x378";
+    QTest::newRow("direct I/O") << int(A::DirectIo) << false << "I/O port 0x378"
+                                << "Varelto - puerto 0x378 (E/S directa)";
     QTest::newRow("simulated") << int(A::Simulated) << false << "" << "Varelto - puerto simulado";
     QTest::newRow("device failed") << int(A::Device) << true << "/dev/parport0 (0x378)"
                                    << "Varelto - error en /dev/parport0 (0x378)";
+    QTest::newRow("direct I/O failed") << int(A::DirectIo) << true << "I/O port 0x378"
+                                       << "Varelto - error en puerto 0x378 (E/S directa)";
 }
 
 void TestFrmVarelto::captionTellsWhichPortIsDriven()
