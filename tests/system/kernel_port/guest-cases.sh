@@ -28,12 +28,18 @@ as_user() {
         QT_QPA_PLATFORM="${platform:-offscreen}" ${display:+DISPLAY=$display})
 }
 
-# Waits until FILE has a line matching the extended regex PATTERN.
+# Waits until FILE has a line matching the extended regex PATTERN, for at most
+# wait_limit seconds, and no longer than process PID (if given) lives.
 wait_for_line() {
-    local file=$1 pattern=$2 i
-    for ((i = 0; i < wait_limit * 10; i++)); do
+    local file=$1 pattern=$2 pid=${3:-} deadline=$((SECONDS + wait_limit))
+    while [ $SECONDS -lt $deadline ]; do
         grep -qiE -- "$pattern" "$file" 2>/dev/null && return 0
-        sleep 0.1
+        if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+            grep -qiE -- "$pattern" "$file" 2>/dev/null && return 0
+            say "gave up waiting for /$pattern/ in $file: process $pid ended"
+            return 1
+        fi
+        sleep 0.2
     done
     say "timed out waiting for /$pattern/ in $file"
     return 1
@@ -43,7 +49,7 @@ wait_for_line() {
 start_sampler() {
     "$SAMPLER" --preset 0 120000 >"$out/$1.samples" 2>"$out/$1.sampler-err" &
     sampler_pid=$!
-    wait_for_line "$out/$1.samples" '^[0-9]+ [0-9]+$'
+    wait_for_line "$out/$1.samples" '^[0-9]+ [0-9]+$' "$sampler_pid"
 }
 # Ends the given children and records any that outlived the case.
 stop() {
@@ -72,7 +78,7 @@ start_program() {
     as_user "$groups"
     "${user_cmd[@]}" "$PROGRAM" >"$out/$name.out" 2>"$out/$name.err" &
     program_pid=$!
-    [ -z "${program_silent:-}" ] && wait_for_line "$out/$name.err" "$status_line" && return 0
+    [ -z "${program_silent:-}" ] && wait_for_line "$out/$name.err" "$status_line" "$program_pid" && return 0
     program_silent=1
     fact program-silent "$name"
 }
@@ -100,7 +106,8 @@ if [ -e /proc/sys/dev/parport ]; then fact parport-before-load present; else fac
 
 # 2. Load the drivers as a distribution would, and give the node to group lp as udev does.
 modprobe parport_pc && modprobe ppdev || say "modprobe parport_pc ppdev failed"
-for ((i = 0; i < 50; i++)); do [ -c /dev/parport0 ] && break; sleep 0.1; done
+deadline=$((SECONDS + 10))
+until [ -c /dev/parport0 ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
 chgrp "$lp_group" /dev/parport0 && chmod 0660 /dev/parport0
 fact node "$(stat -c '%F %G %a' /dev/parport0 2>&1)"
 fact base-addr "$(cat /proc/sys/dev/parport/parport0/base-addr 2>&1)"
@@ -140,11 +147,14 @@ if [ -n "$PROGRAM" ]; then
     say "case click"
     Xvfb :7 -screen 0 640x480x24 -nolisten tcp -ac >"$out/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for ((i = 0; i < wait_limit * 10; i++)); do [ -S /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
+    deadline=$((SECONDS + wait_limit))
+    until [ -S /tmp/.X11-unix/X7 ] || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
     start_sampler click
     display=:7 platform=xcb start_program click lp
     sleep 2
-    window=$(DISPLAY=:7 timeout 30 xdotool search --sync --onlyvisible --pid "$program_pid" 2>>"$out/click.xdotool" | head -n 1)
+    window=
+    [ -z "${program_silent:-}" ] &&
+        window=$(DISPLAY=:7 timeout 30 xdotool search --sync --onlyvisible --pid "$program_pid" 2>>"$out/click.xdotool" | head -n 1)
     fact click-window "${window:-none}"
     if [ -n "$window" ]; then
         DISPLAY=:7 xdotool mousemove --window "$window" "$LEFT_BUTTON_X" "$LEFT_BUTTON_Y" click 1 2>>"$out/click.xdotool"
