@@ -51,13 +51,23 @@ start_sampler() {
     sampler_pid=$!
     wait_for_line "$out/$1.samples" '^[0-9]+ [0-9]+$' "$sampler_pid"
 }
-# Ends the given children and records any that outlived the case.
+# Is PID running (a zombie not reaped yet has ended)?
+running() {
+    local pid comm state
+    read -r pid comm state _ <"/proc/$1/stat" 2>/dev/null && [ "$state" != Z ]
+}
+# Ends the given children: SIGTERM, a few seconds' grace, then SIGKILL for any that
+# outlived it, which is recorded.
 stop() {
-    local pid
+    local pid deadline=$((SECONDS + 5))
     for pid in "$@"; do kill -TERM "$pid" 2>/dev/null; done
-    for pid in "$@"; do wait "$pid" 2>/dev/null; done
     for pid in "$@"; do
-        kill -0 "$pid" 2>/dev/null && fact left-running "$pid $(tr '\0' ' ' </proc/"$pid"/cmdline)"
+        while running "$pid" && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
+        if running "$pid"; then
+            fact left-running "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline")"
+            kill -KILL "$pid" 2>/dev/null
+        fi
+        wait "$pid" 2>/dev/null
     done
     return 0
 }

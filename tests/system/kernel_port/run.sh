@@ -109,10 +109,10 @@ summarise() {
 values() { awk 'NR > 1 { printf "%s ", $2 }' "$1" | cut -c1-200; }
 written_count() { awk 'NR > 1' "$1" 2>/dev/null | wc -l; }
 
-if [ ! -f "$results/guest.done" ]; then
-    fail "the guest did not finish its cases (qemu exit status $qemu_status)"
-else
-    # Machinery
+# Whatever the guest got through is judged, even when it did not finish.
+[ -f "$results/guest.done" ] || fail "the guest did not finish its cases (qemu exit status $qemu_status)"
+if [ -f "$results/facts" ]; then
+    # The machinery, apart from the panel
     [ "$(fact parport-before-load)" = absent ] && pass "no parallel-port driver before loading one" ||
         fail "parport present before loading the drivers: $(fact parport-before-load)"
     [ "$(fact node)" = "character special file lp 660" ] || [ "$(fact node)" = "character special file 7 660" ] &&
@@ -127,7 +127,6 @@ else
         fail "writer outside group lp: status $(fact writer-not-in-lp), $(cat "$results/writer-no-lp.err")"
 fi
 
-
 # A case in which the program must leave the port alone: the sampler saw only its preset.
 untouched() {
     local name=$1 what=$2; shift 2
@@ -141,7 +140,7 @@ untouched() {
 # Step periods on the emulated CPU are loose; a steady 300 ms shows in the median.
 readonly median_low=250 median_high=400 step_low=100 step_high=1500
 
-if [ -f "$results/guest.done" ] && [ -n "$program" ]; then
+if [ -f "$results/facts" ] && [ -n "$program" ]; then
     untouched no-driver "no parallel-port driver loaded" 'simulated' 'no parallel-port support|parport_pc'
     untouched no-permission "user outside group lp" 'simulated' 'permission denied' 'group lp'
     untouched held-by-lp "printer driver lp on the port" 'simulated' 'held by' '\blp\b'
@@ -173,14 +172,14 @@ if [ -f "$results/guest.done" ] && [ -n "$program" ]; then
     else fail "click on << (window $(fact click-window)): first $first, $forward forward, then $switches turns, $backward backward, $bad out of order"; fi
 fi
 
-if [ -f "$results/guest.done" ]; then
+if [ -f "$results/facts" ]; then
     if grep -q '^left-running=' "$results/facts"; then
-        fail "processes outlived their case: $(sed -n 's/^left-running=//p' "$results/facts" | tr '\n' ';')"
-    else pass "every program and sampler ended with its case"; fi
+        fail "did not end on SIGTERM within 5 s: $(sed -n 's/^left-running=//p' "$results/facts" | tr '\n' ';')"
+    else pass "every program and sampler ended on SIGTERM"; fi
 fi
 
 if [ "$failures" -ne 0 ]; then
-    for f in "$results"/*.err "$results"/*.xdotool "$results"/xvfb.log; do
+    for f in "$results"/*err "$results"/*.xdotool "$results"/xvfb.log; do
         [ -s "$f" ] && { echo "---- ${f##*/} ----"; cat "$f"; } >&2
     done
     echo "---- guest console ($console) ----" >&2
