@@ -7,12 +7,14 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "step_run.h"
 
 // Notes the moment a window's first frame is out: the first expose of a top-level
 // window, once its handling (paint and flush to the screen) has returned.  Prints
-// "first_frame_ns=<CLOCK_MONOTONIC>" for the benchmark that started the process.
+// "first_frame_ns=<CLOCK_MONOTONIC>" for the benchmark that started the process, and
+// with quitAfter ends the process there.
 class FirstFrameProbe : public QObject
 {
 public:
@@ -36,8 +38,10 @@ protected:
                     std::printf("first_frame_ns=%lld\n", static_cast<long long>(monotonicNs()));
                     std::fflush(stdout);
                     QCoreApplication::instance()->removeEventFilter(this);
+                    // The expose may come while show() still runs, before the main loop
+                    // does, where quitting the loop would not end the process.
                     if (m_quitAfter)
-                        QCoreApplication::quit();
+                        std::_Exit(0);
                 });
             }
         }

@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
                         window.timer().Interval(), wall, cpuSeconds() - cpuStart,
                         steps - stepsStart, peakResidentKb());
             std::fflush(stdout);
-            QApplication::quit();
+            QCoreApplication::exit(0);
         });
     });
     return app.exec();
