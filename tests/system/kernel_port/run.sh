@@ -38,16 +38,18 @@ results=$work/results
 rm -rf "$results"
 mkdir -p "$results"
 console=$work/console.log
+# Both paths go on the kernel's command line and into qemu's option lists.
+case "$results$here" in
+    *[[:space:],]*) echo "run.sh: $results or $here holds a space or comma; use another build folder" >&2; exit 1 ;;
+esac
 : >"$console"
 
-cat >"$results/guest.env" <<ENV
-SAMPLER=$(realpath "$sampler")
-WRITER=$(realpath "$writer")
-PROGRAM=${program:+$(realpath "$program")}
-# The << button, relative to the window's client area.
-LEFT_BUTTON_X=60
-LEFT_BUTTON_Y=120
-ENV
+{
+    printf 'SAMPLER=%q\nWRITER=%q\n' "$(realpath "$sampler")" "$(realpath "$writer")"
+    printf 'PROGRAM=%q\n' "${program:+$(realpath "$program")}"
+    echo "# The << button, relative to the window's client area."
+    echo "LEFT_BUTTON_X=60 LEFT_BUTTON_Y=120"
+} >"$results/guest.env"
 
 "$here/make-initramfs.sh" "$kver" "$here/init" "$work/initramfs.cpio.gz"
 
