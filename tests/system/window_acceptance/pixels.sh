@@ -17,16 +17,20 @@ now_ms() {
     echo $((t / 1000))
 }
 
+# import falls back to asking for a click on a window when the one named is gone, and
+# would wait for ever: every grab is bounded.
+grab() { timeout 10 import "$@" 2>/dev/null; }
+
 shot() { # file: the client area as it stands
-    import -window "$win" "$1" 2>/dev/null
+    grab -window "$win" "$1"
 }
 
 # One look at the three indicators: prints a pattern of three letters, R Y G for the
 # lit colours, - for grey and ? for anything else, e.g. "R--".  The centre of each circle
 # is read; edges are antialiased.
 read_leds() {
-    import -window "$win" -crop "${LED_ROW_W}x1+${LED_ROW_X}+${LED_ROW_Y}" +repage \
-        -depth 8 txt:- 2>/dev/null | awk -v offsets="$LED_OFFSETS" '
+    grab -window "$win" -crop "${LED_ROW_W}x1+${LED_ROW_X}+${LED_ROW_Y}" +repage -depth 8 txt:- |
+        awk -v offsets="$LED_OFFSETS" '
         function near(v, want) { return v >= want - 24 && v <= want + 24 }
         function byte(h) { return index("0123456789abcdef", tolower(substr(h, 1, 1))) * 16 - 17 + index("0123456789abcdef", tolower(substr(h, 2, 1))) }
         function name(hex,   r, g, b) {

@@ -38,7 +38,7 @@ trap stop_session EXIT
 trap 'exit 130' INT TERM
 
 missing=""
-for tool in Xvfb openbox wmctrl xdotool xwininfo xprop xdpyinfo import convert setpriv; do
+for tool in Xvfb openbox wmctrl xdotool xwininfo xprop xdpyinfo import convert setpriv timeout; do
     command -v "$tool" >/dev/null 2>&1 || missing+=" $tool"
 done
 [ -z "$missing" ] || { echo "FAIL  missing tools:$missing (scripts/setup scripts/packages-test/window-acceptance.txt installs them)"; exit 1; }
@@ -80,14 +80,26 @@ field() { # KEY SUMMARY: one value of a "key=value ..." line
 
 move_away() { xdotool mousemove 1000 740; }
 
+window_alive() {
+    kill -0 "$program_pid" 2>/dev/null &&
+        xwininfo -id "$win" 2>/dev/null | grep -q "Map State: IsViewable"
+}
+
+# Nothing after a vanished window can be judged.
+need_window() {
+    window_alive || give_up "the window was gone before the next step: $1"
+}
+
 click_button() { # "left top width height" [times]
     local -a b=($1)
+    need_window "click at $1"
     xdotool mousemove --window "$win" $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) \
         click --repeat "${2:-1}" --delay 120 1
     move_away
 }
 
 press() { # keys...; each goes to the focused window, as from the keyboard
+    need_window "keys $*"
     xdotool key --delay 120 "$@"
 }
 
@@ -111,11 +123,6 @@ check_walk() { # sense(fwd|back) what summary picture
     verdict $? "$what" "$s" "$picture"
 }
 
-window_alive() {
-    kill -0 "$program_pid" 2>/dev/null &&
-        xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'
-}
-
 # --- start ------------------------------------------------------------------------------
 start_x "$run/xvfb.log" || give_up "the X server did not start (see xvfb.log)"
 start_wm "$run/openbox.log" || give_up "the window manager did not start (see openbox.log)"
@@ -137,12 +144,13 @@ for _ in $(seq 100); do
     case $first in *'?'*) sleep 0.02 ;; *) break ;; esac
 done
 shot "$run/start.png"
-import -frame -window "$win" "$run/window-framed.png" 2>/dev/null
+grab -frame -window "$win" "$run/window-framed.png"
 [ "$first" = "R--" ]
 verdict $? "opens with indicator 0 red and indicators 1, 2 grey" \
     "first complete look at the indicators (left to right): $first" "$run/start.png"
 
 # --- the window as the window manager sees it -------------------------------------------
+xprop -id "$win" >"$run/properties.txt" 2>&1
 title=$(xprop -id "$win" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p')
 [[ $title == Varelto* ]]
 verdict $? "caption begins with \"Varelto\"" "caption \"$title\"" "$run/window-framed.png"
@@ -243,9 +251,10 @@ verdict $? "Tab walks the focus <<, >>, +, - (from << at opening)" \
 # click nothing (a default button would turn the walk round) and close nothing.
 press Return KP_Enter Escape
 s=$(settle_and_watch "$WALK_MS" keys-enter-escape)
-window_alive
-verdict $? "Enter and Escape leave the window open" "process and window still there" \
-    "$run/keys-enter-escape.png"
+if window_alive; then alive=0 seen="process running, window shown"
+elif kill -0 "$program_pid" 2>/dev/null; then alive=1 seen="process running, window no longer shown"
+else alive=1 seen="process ended"; fi
+verdict $alive "Enter and Escape leave the window open" "$seen" "$run/keys-enter-escape.png"
 check_walk fwd "Enter and Escape on a focused << change nothing: still left to right" "$s" \
     "$run/keys-enter-escape.png"
 
