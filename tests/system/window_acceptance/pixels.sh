@@ -50,13 +50,13 @@ read_leds() {
         END { for (i = 1; i <= n; i++) printf "%s", (i in got ? got[i] : "?"); print "" }'
 }
 
-# Watches the indicators for $1 milliseconds; appends "ms pattern" lines to $2.
+# Watches the indicators for $1 milliseconds; appends "ms pattern" lines to $2 (ms on
+# the machine's clock, only ever subtracted).
 watch_leds() {
     local span=$1 out=$2 start t
     start=$(now_ms)
-    : >"$out"
     while t=$(now_ms); ((t - start < span)); do
-        echo "$((t - start)) $(read_leds)" >>"$out"
+        echo "$t $(read_leds)" >>"$out"
     done
 }
 

@@ -104,12 +104,21 @@ press() { # keys...; each goes to the focused window, as from the keyboard
 }
 
 # Waits a little over one start period, so the step in flight when the operator acted has
-# come, then watches.  Prints the summary.
-settle_and_watch() { # span name
+# come, then watches.  Prints the summary.  Given a number of clear changes wanted, a
+# watch that saw fewer (a busy machine looks less often) goes on, at most three spans.
+settle_and_watch() { # span name [clear changes wanted]
+    local out=$run/leds-$2.txt s rounds=0
     sleep 0.35
-    watch_leds "$1" "$run/leds-$2.txt"
+    : >"$out"
+    while :; do
+        watch_leds "$1" "$out"
+        s=$(summarise_leds "$out" "$CLEAR_GAP_MS")
+        rounds=$((rounds + 1))
+        [ -n "${3:-}" ] && [ "$rounds" -lt 3 ] || break
+        [ $(($(field fwd "$s") + $(field back "$s"))) -ge "$3" ] && break
+    done
     shot "$run/$2.png"
-    summarise_leds "$run/leds-$2.txt" "$CLEAR_GAP_MS"
+    echo "$s"
 }
 
 # A walk of the lit indicator in one sense: several clear steps that way, none the
@@ -213,7 +222,7 @@ grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$state"
 verdict $? "kept out of the taskbar (_NET_WM_STATE_SKIP_TASKBAR)" "$state" "$run/window-framed.png"
 
 # --- the walk ---------------------------------------------------------------------------
-s=$(settle_and_watch "$WALK_MS" walk-start)
+s=$(settle_and_watch "$WALK_MS" walk-start 4)
 check_walk fwd "the lit indicator walks left to right: red, yellow, green" "$s" "$run/walk-start.png"
 
 # --- keys -------------------------------------------------------------------------------
@@ -250,7 +259,7 @@ verdict $? "Tab walks the focus <<, >>, +, - (from << at opening)" \
 # Focus is on "<<" again, and the walk goes forward: Enter, keypad Enter and Escape must
 # click nothing (a default button would turn the walk round) and close nothing.
 press Return KP_Enter Escape
-s=$(settle_and_watch "$WALK_MS" keys-enter-escape)
+s=$(settle_and_watch "$WALK_MS" keys-enter-escape 4)
 if window_alive; then alive=0 seen="process running, window shown"
 elif kill -0 "$program_pid" 2>/dev/null; then alive=1 seen="process running, window no longer shown"
 else alive=1 seen="process ended"; fi
@@ -259,16 +268,16 @@ check_walk fwd "Enter and Escape on a focused << change nothing: still left to r
     "$run/keys-enter-escape.png"
 
 press space
-s=$(settle_and_watch "$WALK_MS" keys-space-izq)
+s=$(settle_and_watch "$WALK_MS" keys-space-izq 4)
 check_walk back "Space on the focused << clicks it: right to left" "$s" "$run/keys-space-izq.png"
 
 press Tab Return KP_Enter Escape
-s=$(settle_and_watch "$WALK_MS" keys-enter-der)
+s=$(settle_and_watch "$WALK_MS" keys-enter-der 4)
 check_walk back "Enter and Escape on a focused >> change nothing: still right to left" "$s" \
     "$run/keys-enter-der.png"
 
 press space
-s=$(settle_and_watch "$WALK_MS" keys-space-der)
+s=$(settle_and_watch "$WALK_MS" keys-space-der 4)
 check_walk fwd "Space on the focused >> clicks it: left to right again" "$s" "$run/keys-space-der.png"
 
 # --- speed, by keys then by mouse ---------------------------------------------------------
@@ -313,11 +322,11 @@ click_button "$BTN_MAS" 10
 
 # --- sense by mouse ---------------------------------------------------------------------
 click_button "$BTN_IZQ"
-s=$(settle_and_watch "$WALK_MS" click-izq)
+s=$(settle_and_watch "$WALK_MS" click-izq 4)
 check_walk back "after a click on << the lit indicator walks right to left" "$s" "$run/click-izq.png"
 
 click_button "$BTN_DER"
-s=$(settle_and_watch "$WALK_MS" click-der)
+s=$(settle_and_watch "$WALK_MS" click-der 4)
 check_walk fwd "after a click on >> it walks left to right again" "$s" "$run/click-der.png"
 
 # --- captions drawn whole ---------------------------------------------------------------
