@@ -171,7 +171,7 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
     echo "      click: $count bytes, $(values "$results/click.samples")" >&2
     if [ "$first" = 1 ] && [ "$bad" -eq 0 ] && [ "$switches" -eq 1 ] && [ "$forward" -ge 2 ] && [ "$backward" -ge 3 ]; then
         pass "a click on << turned 1 2 4 ... into 1 4 2 ... on the port"
-    else fail "click on << (window $(fact click-window)): first $first, $forward forward, then $switches turns, $backward backward, $bad out of order"; fi
+    else fail "click on << at (60, 120) in window $(fact click-window): first $first, $forward forward, then $switches turns, $backward backward, $bad out of order"; fi
 fi
 
 if [ -f "$results/facts" ]; then
