@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <spawn.h>
@@ -145,7 +146,28 @@ bool writeSamples(const QString &dir, const std::vector<StepRun> &runs)
         }
     }
 
-    // For the plot: per period, one block per source of sorted errors and their rank.
+    return true;
+}
+
+const char *kPlot = R"gp(set terminal pngcairo size 1000,420 font "sans,10"
+set output png
+set multiplot layout 1,2 title "Step interval error, |actual - period|, share of steps at or below"
+set logscale x
+set xlabel "interval error (us)"
+set ylabel "share of steps"
+set yrange [0:1.02]
+set grid
+set key top left opaque box
+set title "period 20 ms"
+plot for [i=0:4] 'step-timing-20ms.dat' index i using 1:2 with steps lw 2 title columnheader(1)
+set title "period 300 ms"
+plot for [i=0:4] 'step-timing-300ms.dat' index i using 1:2 with steps lw 2 title columnheader(1)
+unset multiplot
+)gp";
+
+// For gnuplot: per period, one block per source of sorted errors and their rank.
+bool writePlotData(const QString &dir, const std::vector<StepRun> &runs)
+{
     for (const auto period : {20ms, 300ms}) {
         QFile dat(dir + QStringLiteral("/step-timing-%1ms.dat").arg(period.count()));
         if (!dat.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
@@ -157,47 +179,40 @@ bool writeSamples(const QString &dir, const std::vector<StepRun> &runs)
             auto errors = intervalErrorsUs(run);
             std::sort(errors.begin(), errors.end());
             d << '"' << QString::fromStdString(run.source) << "\"\n";
+            // The log axis cannot show 0.
             for (std::size_t k = 0; k < errors.size(); ++k)
                 d << std::max(errors[k], 0.1) << ' '
                   << static_cast<double>(k + 1) / static_cast<double>(errors.size()) << '\n';
             d << "\n\n";
         }
     }
+    QFile gp(dir + QStringLiteral("/step-timing.gp"));
+    if (!gp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    gp.write(kPlot);
     return true;
 }
 
-const char *kPlot = R"gp(set terminal pngcairo size 1000,420 font "sans,10"
-set output 'step-timing.png'
-set multiplot layout 1,2 title "Step interval error, |actual - period|, share of steps at or below"
-set logscale x
-set xlabel "interval error (us)"
-set ylabel "share of steps"
-set yrange [0:1.02]
-set grid
-set key bottom right
-set title "period 20 ms, 500 steps"
-plot for [i=0:4] 'step-timing-20ms.dat' index i using 1:2 with steps lw 2 title columnheader(1)
-set title "period 300 ms, 40 steps"
-plot for [i=0:4] 'step-timing-300ms.dat' index i using 1:2 with steps lw 2 title columnheader(1)
-unset multiplot
-)gp";
-
-void plot(const QString &dir)
+void plot(const QString &dir, const std::vector<StepRun> &runs)
 {
     const QString gnuplot = QStandardPaths::findExecutable(QStringLiteral("gnuplot"));
     if (gnuplot.isEmpty()) {
         out("plot: gnuplot not found (Debian package gnuplot-nox); CSV written only\n");
         return;
     }
-    QFile gp(dir + QStringLiteral("/step-timing.gp"));
-    if (gp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        gp.write(kPlot);
-    gp.close();
+    // The plot's inputs are scratch; only the picture is kept.
+    QTemporaryDir scratch;
+    if (!scratch.isValid() || !writePlotData(scratch.path(), runs)) {
+        out("plot: cannot write the plot's data\n");
+        return;
+    }
     QProcess p;
-    p.setWorkingDirectory(dir);
+    p.setWorkingDirectory(scratch.path());
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(gnuplot, {QStringLiteral("step-timing.gp")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    const QString png = dir + QStringLiteral("/step-timing.png");
+    p.start(gnuplot, {QStringLiteral("-e"), QStringLiteral("png='%1'").arg(png),
+                      QStringLiteral("step-timing.gp")});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         out("plot: gnuplot failed\n");
 }
 
@@ -397,7 +412,8 @@ int main(int argc, char *argv[])
     out("\n");
     printRatios(runs);
     out("(interval error = |time between two steps - period|; drift = last step - its grid "
-        "time; dropped = grid slots skipped; bunched = steps under half a period after the one before; min = closest two steps)\n");
+        "time;\n dropped = grid slots skipped; bunched = steps under half a period after the one "
+        "before; min = closest two steps)\n");
 
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -414,7 +430,7 @@ int main(int argc, char *argv[])
     if (table.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         table.write(g_table.toUtf8());
     table.close();
-    plot(dir);
+    plot(dir, runs);
     std::printf("\nwritten: %s/step-timing.{csv,txt,png}\n", qPrintable(dir));
     return 0;
 }
