@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by run.sh: reading the panel's pixels from the X server.  Positions are in the
 # window's client area, as laid out by the panel.
 

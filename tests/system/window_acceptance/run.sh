@@ -14,14 +14,13 @@ set -uo pipefail
 program=${1:?usage: run.sh PROGRAM ARTEFACT_DIR}
 artefacts=${2:?usage: run.sh PROGRAM ARTEFACT_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=x_session.sh
+# shellcheck source=SCRIPTDIR/x_session.sh
 . "$here/x_session.sh"
-# shellcheck source=pixels.sh
+# shellcheck source=SCRIPTDIR/pixels.sh
 . "$here/pixels.sh"
 
 # The panel's fixed facts, as an operator can see them.
 readonly CLIENT_X=234 CLIENT_Y=213 CLIENT_W=261 CLIENT_H=155
-readonly START_PERIOD_MS=300
 # Changes seen less than this apart are one step for sure (see summarise_leds).
 readonly CLEAR_GAP_MS=250
 # Watches of the walk: long enough for about seven steps at the start period; watches
@@ -29,13 +28,22 @@ readonly CLEAR_GAP_MS=250
 readonly WALK_MS=2100 COUNT_MS=4000
 # Two counts differ "visibly" when they are this many steps apart.
 readonly VISIBLE_STEPS=2
+# The run ends itself before CTest's timeout would kill it without tidying up.
+readonly RUN_LIMIT_S=240
 
 run=$artefacts/$(date -u +%Y%m%d-%H%M%S)-$$
 mkdir -p "$run" || exit 1
 ln -sfn "$(basename "$run")" "$artefacts/latest" 2>/dev/null
 
 trap stop_session EXIT
-trap 'exit 130' INT TERM
+trap 'echo "FAIL  the run was stopped (over ${RUN_LIMIT_S} s, or interrupted); logs: $run"; exit 130' INT TERM
+(
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    sleep "$RUN_LIMIT_S" &
+    nap=$!
+    wait "$nap" && kill -TERM $$
+) &
+started_pids+=($!)
 
 missing=""
 for tool in Xvfb openbox wmctrl xdotool xwininfo xprop xdpyinfo import convert setpriv timeout; do
@@ -91,7 +99,8 @@ need_window() {
 }
 
 click_button() { # "left top width height" [times]
-    local -a b=($1)
+    local -a b
+    read -ra b <<<"$1"
     need_window "click at $1"
     xdotool mousemove --window "$win" $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) \
         click --repeat "${2:-1}" --delay 120 1
@@ -101,6 +110,12 @@ click_button() { # "left top width height" [times]
 press() { # keys...; each goes to the focused window, as from the keyboard
     need_window "keys $*"
     xdotool key --delay 120 "$@"
+}
+
+press_times() { # key count
+    local -a keys=()
+    for ((n = 0; n < $2; n++)); do keys+=("$1"); done
+    press "${keys[@]}"
 }
 
 # Waits a little over one start period, so the step in flight when the operator acted has
@@ -114,7 +129,7 @@ settle_and_watch() { # span name [clear changes wanted]
         watch_leds "$1" "$out"
         s=$(summarise_leds "$out" "$CLEAR_GAP_MS")
         rounds=$((rounds + 1))
-        [ -n "${3:-}" ] && [ "$rounds" -lt 3 ] || break
+        if [ -z "${3:-}" ] || [ "$rounds" -ge 3 ]; then break; fi
         [ $(($(field fwd "$s") + $(field back "$s"))) -ge "$3" ] && break
     done
     shot "$run/$2.png"
@@ -189,7 +204,7 @@ verdict $? "size hints fix the size (minimum = maximum = ${CLIENT_W}x${CLIENT_H}
     "$(tr -s '\t\n' '  ' <<<"$hints")" "$run/window-framed.png"
 
 # Then ask the window manager to resize it, as dragging an edge would.
-wmctrl -i -r "$win" -e 0,-1,-1,$((CLIENT_W + 140)),$((CLIENT_H + 90)) 2>/dev/null
+timeout 10 wmctrl -i -r "$win" -e 0,-1,-1,$((CLIENT_W + 140)),$((CLIENT_H + 90)) 2>/dev/null
 sleep 0.5
 got=$(geometry)
 shot "$run/after-resize-request.png"
@@ -226,8 +241,8 @@ s=$(settle_and_watch "$WALK_MS" walk-start 4)
 check_walk fwd "the lit indicator walks left to right: red, yellow, green" "$s" "$run/walk-start.png"
 
 # --- keys -------------------------------------------------------------------------------
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-names=(izq der mas men)
+timeout 10 xdotool windowactivate --sync "$win" 2>/dev/null ||
+    timeout 10 xdotool windowfocus --sync "$win"
 boxes=("$BTN_IZQ" "$BTN_DER" "$BTN_MAS" "$BTN_MEN")
 captions=("<<" ">>" "+" "-")
 # After each Tab, one button looks different from how it looks in the other three
@@ -297,13 +312,13 @@ c_start=$(count speed-start)
 echo "      steps in ${COUNT_MS} ms at the start period: $c_start"
 
 press Tab # focus on "+"
-press $(printf 'space %.0s' 1 2 3 4 5)
+press_times space 5
 c=$(count speed-keys-mas)
 faster_than "Space five times on the focused + makes the steps come faster" speed-keys-mas "$c" "$c_start"
 c_prev=$c
 
 press Tab # focus on "-"
-press $(printf 'space %.0s' $(seq 15))
+press_times space 15
 c=$(count speed-keys-men)
 slower_than "Space fifteen times on the focused - makes the steps come slower" speed-keys-men "$c" "$c_prev"
 c_prev=$c
@@ -333,7 +348,8 @@ check_walk fwd "after a click on >> it walks left to right again" "$s" "$run/cli
 # Judged on the opening picture.  Text starts at its box's left or top edge, so it can
 # only be cut at the far edges: ink that reaches the right or bottom edge was cut there.
 check_label() { # text box
-    local -a b=($2)
+    local -a b
+    read -ra b <<<"$2"
     local ink
     ink=$(caption_ink "$run/start.png" "${b[@]}")
     [ "$(field ink "$ink")" -gt 0 ] && [ "$(field right "$ink")" -ge 1 ] &&
@@ -362,7 +378,7 @@ done
 # The window manager's close request: it sends WM_DELETE_WINDOW to the panel.
 window_alive || give_up "the program or its window was gone before the close request"
 t0=$(now_ms)
-wmctrl -i -c "$win"
+timeout 10 wmctrl -i -c "$win"
 ended=1
 for _ in $(seq 100); do
     kill -0 "$program_pid" 2>/dev/null || { ended=0; break; }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by run.sh: a private X server with a small window manager, the panel under it,
 # and the tidy-up of every process started here.
 
@@ -41,7 +42,8 @@ start_x() {
         rm -f "$numfile"
         return 1
     fi
-    export DISPLAY=:$(tr -dc 0-9 <"$numfile")
+    DISPLAY=:$(tr -dc 0-9 <"$numfile")
+    export DISPLAY
     rm -f "$numfile"
     wait_until 10 xdpyinfo
 }
