@@ -236,6 +236,11 @@ state=$(xprop -id "$win" _NET_WM_STATE 2>/dev/null)
 grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$state"
 verdict $? "kept out of the taskbar (_NET_WM_STATE_SKIP_TASKBAR)" "$state" "$run/window-framed.png"
 
+icons=$(grep -o 'Icon ([0-9]* x [0-9]*)' "$run/properties.txt" | tr '\n' ' ')
+grep -q 'Icon (32 x 32)' <<<"$icons" && grep -q 'Icon (16 x 16)' <<<"$icons"
+verdict $? "carries an icon of 32 x 32 and one of 16 x 16 (_NET_WM_ICON)" "${icons:-no _NET_WM_ICON}" \
+    "$run/window-framed.png"
+
 # --- the walk ---------------------------------------------------------------------------
 s=$(settle_and_watch "$WALK_MS" walk-start 4)
 check_walk fwd "the lit indicator walks left to right: red, yellow, green" "$s" "$run/walk-start.png"
