@@ -304,17 +304,20 @@ check_walk fwd "Space on the focused >> clicks it: left to right again" "$s" "$r
 # The walk goes forward now, so steps are counted forward: a look that missed a step
 # still counts it.  Counts over equal watches are compared; times are never judged.
 count() { field steps_fwd "$(settle_and_watch "$COUNT_MS" "$1")"; }
+# A figure for the reader only: the mean time between the steps counted.
+per_step() { [ "$1" -gt 0 ] && echo "about $((COUNT_MS / $1)) ms a step" || echo "no step"; }
+counts() { echo "steps in ${COUNT_MS} ms: $1 now ($(per_step "$1")), $2 before"; }
 faster_than() { # what name new old
     [ "$3" -ge $(($4 + VISIBLE_STEPS)) ]
-    verdict $? "$1" "steps in ${COUNT_MS} ms: $3 now, $4 before" "$run/$2.png"
+    verdict $? "$1" "$(counts "$3" "$4")" "$run/$2.png"
 }
 slower_than() {
     [ "$3" -le $(($4 - VISIBLE_STEPS)) ]
-    verdict $? "$1" "steps in ${COUNT_MS} ms: $3 now, $4 before" "$run/$2.png"
+    verdict $? "$1" "$(counts "$3" "$4")" "$run/$2.png"
 }
 
 c_start=$(count speed-start)
-echo "      steps in ${COUNT_MS} ms at the start period: $c_start"
+echo "INFO  steps in ${COUNT_MS} ms at the start period: $c_start ($(per_step "$c_start"))"
 
 press Tab # focus on "+"
 press_times space 5
