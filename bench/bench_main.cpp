@@ -149,15 +149,15 @@ bool writeSamples(const QString &dir, const std::vector<StepRun> &runs)
     return true;
 }
 
-const char *kPlot = R"gp(set terminal pngcairo size 1000,420 font "sans,10"
+const char *kPlot = R"gp(set terminal pngcairo size 1000,460 font "sans,10"
 set output png
-set multiplot layout 1,2 title "Step interval error, |actual - period|, share of steps at or below"
+set multiplot layout 1,2 title "Share of steps (y) whose interval error |actual - period| is at most x microseconds"
 set logscale x
-set xlabel "interval error (us)"
+set xrange [0.1:100000]
 set ylabel "share of steps"
 set yrange [0:1.02]
 set grid
-set key top left opaque box
+set key below horizontal
 set title "period 20 ms"
 plot for [i=0:4] 'step-timing-20ms.dat' index i using 1:2 with steps lw 2 title columnheader(1)
 set title "period 300 ms"
