@@ -35,6 +35,13 @@ run=$artefacts/$(date -u +%Y%m%d-%H%M%S)-$$
 mkdir -p "$run" || exit 1
 ln -sfn "$(basename "$run")" "$artefacts/latest" 2>/dev/null
 
+# The session keeps its own home and runtime folders inside the run's folder, so nothing
+# is left on the machine, and no desktop settings of the person running it leak in.
+mkdir -p "$run/home" "$run/runtime" && chmod 700 "$run/runtime"
+export HOME=$run/home XDG_RUNTIME_DIR=$run/runtime
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+
 trap stop_session EXIT
 trap 'echo "FAIL  the run was stopped (over ${RUN_LIMIT_S} s, or interrupted); logs: $run"; exit 130' INT TERM
 (
