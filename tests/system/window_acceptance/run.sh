@@ -34,6 +34,9 @@ readonly RUN_LIMIT_S=240
 run=$artefacts/$(date -u +%Y%m%d-%H%M%S)-$$
 mkdir -p "$run" || exit 1
 ln -sfn "$(basename "$run")" "$artefacts/latest" 2>/dev/null
+# The newest twenty runs are kept.
+mapfile -t old_runs < <(find "$artefacts" -mindepth 1 -maxdepth 1 -type d -name '[0-9]*-[0-9]*-[0-9]*' | sort | head -n -20)
+((${#old_runs[@]} == 0)) || rm -rf -- "${old_runs[@]}"
 
 # The session keeps its own home and runtime folders inside the run's folder, so nothing
 # is left on the machine, and no desktop settings of the person running it leak in.
