@@ -1,6 +1,15 @@
 #include "tick_schedule.h"
 
+#include <ctime>
+
 namespace tick_schedule {
+
+Clock::time_point Clock::now() noexcept
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
 
 namespace {
 

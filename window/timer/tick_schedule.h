@@ -20,8 +20,17 @@
 //  - Period 0 (or less) or the flag off: no deadline, no tick.
 namespace tick_schedule {
 
-// libstdc++'s steady_clock reads CLOCK_MONOTONIC, the clock the timerfd is set on.
-using Clock = std::chrono::steady_clock;
+// CLOCK_MONOTONIC, the clock the timerfd is set on: its time points are the deadlines
+// the kernel is given, unconverted.
+struct Clock
+{
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<Clock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept;
+};
 using TimePoint = Clock::time_point;
 using Period = std::chrono::milliseconds;
 

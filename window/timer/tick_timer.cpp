@@ -14,8 +14,7 @@ namespace {
 
 itimerspec absoluteOnce(tick_schedule::TimePoint at)
 {
-    // steady_clock counts from the same origin as CLOCK_MONOTONIC.
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch());
+    const auto ns = at.time_since_epoch();
     itimerspec spec{};
     spec.it_value.tv_sec = static_cast<time_t>(ns.count() / 1'000'000'000);
     spec.it_value.tv_nsec = static_cast<long>(ns.count() % 1'000'000'000);

@@ -6,7 +6,7 @@
 #include "tick_timer.h"
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = tick_schedule::Clock; // the clock the timer sleeps on
 
 // The timer in a real event loop.  Bounds are loose on purpose: these tests show that
 // ticks come or do not come, and the orderings the rules guarantee (never early, never
