@@ -298,12 +298,11 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-std::optional<double> firstFrameMs(const std::string &program, const std::string &platform,
-                                   bool label = false)
+std::optional<double> firstFrameMs(const std::string &program,
+                                   const std::vector<std::string> &args,
+                                   const std::string &platform)
 {
-    const Child c = runChild(program, label ? std::vector<std::string>{"--first-frame", "--label"}
-                                            : std::vector<std::string>{"--first-frame"},
-                             platform);
+    const Child c = runChild(program, args, platform);
     const auto it = c.values.find("first_frame_ns");
     if (!c.ok || it == c.values.end())
         return std::nullopt;
@@ -323,12 +322,19 @@ void measureWindow(const QString &binDir, bool quick, const std::string &platfor
     // Start-up: alternate the two programs so both see the same machine.
     const int runs = quick ? 1 : 9;
     std::vector<double> panelMs, minimalMs, labelMs;
+    // A quick run leaves the port alone: it only shows that the probes still work.
+    const std::vector<std::string> portArg = quick ? std::vector<std::string>{"--no-port"}
+                                                   : std::vector<std::string>{};
+    auto panelArgs = [&](std::vector<std::string> args) {
+        args.insert(args.end(), portArg.begin(), portArg.end());
+        return args;
+    };
     for (int i = 0; i < runs; ++i) {
-        if (const auto ms = firstFrameMs(panel, platform))
+        if (const auto ms = firstFrameMs(panel, panelArgs({"--first-frame"}), platform))
             panelMs.push_back(*ms);
-        if (const auto ms = firstFrameMs(minimal, platform))
+        if (const auto ms = firstFrameMs(minimal, {"--first-frame"}, platform))
             minimalMs.push_back(*ms);
-        if (const auto ms = firstFrameMs(minimal, platform, true))
+        if (const auto ms = firstFrameMs(minimal, {"--first-frame", "--label"}, platform))
             labelMs.push_back(*ms);
     }
     if (!panelMs.empty() && !minimalMs.empty() && !labelMs.empty()) {
@@ -344,7 +350,7 @@ void measureWindow(const QString &binDir, bool quick, const std::string &platfor
 
     // CPU and memory while stepping at 20 ms with the window shown.
     const double seconds = quick ? 1 : 30;
-    const Child c = runChild(panel, {"--cpu", std::to_string(seconds)}, platform);
+    const Child c = runChild(panel, panelArgs({"--cpu", std::to_string(seconds)}), platform);
     if (!c.ok || !c.values.count("cpu_s")) {
         out("CPU at 20 ms: the probe failed\n");
         return;

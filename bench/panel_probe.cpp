@@ -18,6 +18,12 @@
 
 namespace {
 
+class NoPort final : public modFunciones::Out32Routine
+{
+public:
+    void Out32(std::int16_t, std::uint8_t) override {}
+};
+
 double cpuSeconds()
 {
     rusage u{};
@@ -42,19 +48,27 @@ int main(int argc, char *argv[])
     const bool firstFrame = argc > 1 && std::strcmp(argv[1], "--first-frame") == 0;
     const double cpuFor = argc > 2 && std::strcmp(argv[1], "--cpu") == 0 ? std::stod(argv[2]) : 0;
     if (!firstFrame && cpuFor <= 0) {
-        std::fprintf(stderr, "usage: %s --first-frame | --cpu SECONDS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --first-frame | --cpu SECONDS  [--no-port]\n", argv[0]);
         return 2;
     }
+    // Keeps a smoke run from moving a motor that happens to hang on the port.
+    const bool noPort = std::strcmp(argv[argc - 1], "--no-port") == 0;
 
     QApplication app(argc, argv);
     FirstFrameProbe probe(firstFrame);
 
     // As main() does it.
     QApplication::setApplicationName(QStringLiteral("Varelto"));
-    ParallelPort port;
+    ParallelPort parallelPort;
+    NoPort noPortAtAll;
+    modFunciones::Out32Routine &port = noPort ? static_cast<modFunciones::Out32Routine &>(noPortAtAll)
+                                              : parallelPort;
     frmVarelto window(port);
-    port.setStatusListener([&window](const PortStatus &status) { window.showPortStatus(status); });
-    window.showPortStatus(port.status());
+    if (!noPort) {
+        parallelPort.setStatusListener(
+            [&window](const PortStatus &status) { window.showPortStatus(status); });
+        window.showPortStatus(parallelPort.status());
+    }
     window.show();
     if (firstFrame)
         return app.exec();
