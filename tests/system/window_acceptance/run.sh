@@ -177,11 +177,21 @@ for _ in $(seq 100); do
     first=$(read_leds)
     case $first in *'?'*) sleep 0.02 ;; *) break ;; esac
 done
+t_first=$(now_ms)
 shot "$run/start.png"
 grab -frame -window "$win" "$run/window-framed.png"
+# How much room the look had: the time from it to the first step, a figure only.
+room="no step within 3 s after it"
+while t=$(now_ms); ((t - t_first < 3000)); do
+    p=$(read_leds)
+    if [ "$p" != "$first" ] && [[ $p != *'?'* ]]; then
+        room="the first step, to $p, came $((t - t_first)) ms after it"
+        break
+    fi
+done
 [ "$first" = "R--" ]
 verdict $? "opens with indicator 0 red and indicators 1, 2 grey" \
-    "first complete look at the indicators (left to right): $first" "$run/start.png"
+    "first complete look at the indicators (left to right): $first; $room" "$run/start.png"
 
 # --- the window as the window manager sees it -------------------------------------------
 xprop -id "$win" >"$run/properties.txt" 2>&1
