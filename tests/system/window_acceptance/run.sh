@@ -85,6 +85,7 @@ verdict() {
 give_up() {
     echo "FAIL  $1"
     echo "      logs and screenshots: $run"
+    echo "      $checked checks before this one, $failed failed; the rest were not made"
     [ -s "$run/program.log" ] && sed 's/^/      program: /' "$run/program.log" | head -n 20
     exit 1
 }
@@ -261,6 +262,38 @@ grep -q 'Icon (32 x 32)' <<<"$icons" && grep -q 'Icon (16 x 16)' <<<"$icons"
 verdict $? "carries an icon of 32 x 32 and one of 16 x 16 (_NET_WM_ICON)" "${icons:-no _NET_WM_ICON}" \
     "$run/window-framed.png"
 
+# --- captions drawn whole ---------------------------------------------------------------
+boxes=("$BTN_IZQ" "$BTN_DER" "$BTN_MAS" "$BTN_MEN")
+captions=("<<" ">>" "+" "-")
+# Judged on the opening picture.  Text starts at its box's left or top edge, so it can
+# only be cut at the far edges: ink that reaches the right or bottom edge was cut there.
+check_label() { # text box
+    local -a b
+    read -ra b <<<"$2"
+    local ink
+    ink=$(caption_ink "$run/start.png" "${b[@]}")
+    [ "$(field ink "$ink")" -gt 0 ] && [ "$(field right "$ink")" -ge 1 ] &&
+        [ "$(field bottom "$ink")" -ge 1 ]
+    verdict $? "label \"$1\" drawn whole inside its ${b[2]}x${b[3]} box" \
+        "ink and its clearance to the box edges: $ink" "$run/start.png"
+}
+[ -f /usr/share/wine/fonts/tahomabd.ttf ] ||
+    echo "NOTE  the stand-in fonts of fonts-wine are missing: the captions below use a fallback"
+check_label "Sentido de giro" "$LABEL1"
+check_label "Velocidad" "$LABEL2"
+
+# Inside the buttons' bevels (3 pixels in): the caption, whole and the right way round.
+shapes=("<<" ">>" "+" "=")
+for i in 0 1 2 3; do
+    read -r bl bt bw bh <<<"${boxes[i]}"
+    ink=$(caption_ink "$run/start.png" $((bl + 3)) $((bt + 3)) $((bw - 6)) $((bh - 6)))
+    [ "$(field shape "$ink")" = "${shapes[i]}" ] && [ "$(field left "$ink")" -ge 1 ] &&
+        [ "$(field right "$ink")" -ge 1 ] && [ "$(field top "$ink")" -ge 1 ] &&
+        [ "$(field bottom "$ink")" -ge 1 ]
+    verdict $? "button caption \"${captions[i]}\" drawn whole (shape ${shapes[i]})" \
+        "ink inside the bevel: $ink" "$run/start.png"
+done
+
 # --- the walk ---------------------------------------------------------------------------
 s=$(settle_and_watch "$WALK_MS" walk-start 4)
 check_walk fwd "the lit indicator walks left to right: red, yellow, green" "$s" "$run/walk-start.png"
@@ -268,8 +301,6 @@ check_walk fwd "the lit indicator walks left to right: red, yellow, green" "$s" 
 # --- keys -------------------------------------------------------------------------------
 timeout 10 xdotool windowactivate --sync "$win" 2>/dev/null ||
     timeout 10 xdotool windowfocus --sync "$win"
-boxes=("$BTN_IZQ" "$BTN_DER" "$BTN_MAS" "$BTN_MEN")
-captions=("<<" ">>" "+" "-")
 # After each Tab, one button looks different from how it looks in the other three
 # pictures: that one holds the focus.  From the start focus on "<<", four Tabs go round.
 declare -A sig
@@ -371,36 +402,6 @@ check_walk back "after a click on << the lit indicator walks right to left" "$s"
 click_button "$BTN_DER"
 s=$(settle_and_watch "$WALK_MS" click-der 4)
 check_walk fwd "after a click on >> it walks left to right again" "$s" "$run/click-der.png"
-
-# --- captions drawn whole ---------------------------------------------------------------
-# Judged on the opening picture.  Text starts at its box's left or top edge, so it can
-# only be cut at the far edges: ink that reaches the right or bottom edge was cut there.
-check_label() { # text box
-    local -a b
-    read -ra b <<<"$2"
-    local ink
-    ink=$(caption_ink "$run/start.png" "${b[@]}")
-    [ "$(field ink "$ink")" -gt 0 ] && [ "$(field right "$ink")" -ge 1 ] &&
-        [ "$(field bottom "$ink")" -ge 1 ]
-    verdict $? "label \"$1\" drawn whole inside its ${b[2]}x${b[3]} box" \
-        "ink and its clearance to the box edges: $ink" "$run/start.png"
-}
-[ -f /usr/share/wine/fonts/tahomabd.ttf ] ||
-    echo "NOTE  the stand-in fonts of fonts-wine are missing: the captions below use a fallback"
-check_label "Sentido de giro" "$LABEL1"
-check_label "Velocidad" "$LABEL2"
-
-# Inside the buttons' bevels (3 pixels in): the caption, whole and the right way round.
-shapes=("<<" ">>" "+" "=")
-for i in 0 1 2 3; do
-    read -r bl bt bw bh <<<"${boxes[i]}"
-    ink=$(caption_ink "$run/start.png" $((bl + 3)) $((bt + 3)) $((bw - 6)) $((bh - 6)))
-    [ "$(field shape "$ink")" = "${shapes[i]}" ] && [ "$(field left "$ink")" -ge 1 ] &&
-        [ "$(field right "$ink")" -ge 1 ] && [ "$(field top "$ink")" -ge 1 ] &&
-        [ "$(field bottom "$ink")" -ge 1 ]
-    verdict $? "button caption \"${captions[i]}\" drawn whole (shape ${shapes[i]})" \
-        "ink inside the bevel: $ink" "$run/start.png"
-done
 
 # --- closing ------------------------------------------------------------------------------
 # The window manager's close request: it sends WM_DELETE_WINDOW to the panel.
