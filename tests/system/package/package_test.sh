@@ -5,7 +5,7 @@
 #   2. desktop-file-validate and appstreamcli accept its desktop entry and metadata, and
 #      the entry's program and icon are in the package.
 #   3. apt installs it; the installed /usr/bin/varelto starts on a private X server and
-#      shows its window; a close request ends it with status 0.
+#      shows its window; the window manager's close request ends it with status 0.
 #   4. apt removes it (a plain remove, not purge: the package keeps no configuration);
 #      nothing it installed is left, not even dpkg's record of it, and no package was
 #      added or removed.
@@ -54,24 +54,26 @@ if [ "$(id -u)" -ne 0 ]; then
     exit $skip
 fi
 for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli apt-get \
-            Xvfb xdotool xprop xwininfo flock timeout; do
+            Xvfb openbox wmctrl xdotool xprop xwininfo flock timeout; do
     command -v "$tool" >/dev/null ||
         fail "$tool is missing: run scripts/setup scripts/packages-test/package.txt"
 done
-/usr/bin/python3 -c 'import Xlib' 2>/dev/null ||
-    fail "python3-xlib is missing: run scripts/setup scripts/packages-test/package.txt"
 
 exec 9>"$lock"
 flock -w 200 9 || fail "another run of this test holds $lock"
 
 app_pid=
 xvfb_pid=
+wm_pid=
 we_installed=
 cleanup() {
     local status=$?
     set +e
     if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
         kill -KILL "$app_pid"; wait "$app_pid" 2>/dev/null
+    fi
+    if [ -n "$wm_pid" ] && kill -0 "$wm_pid" 2>/dev/null; then
+        kill -TERM "$wm_pid"; wait "$wm_pid" 2>/dev/null
     fi
     if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
         kill -TERM "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null
@@ -218,6 +220,16 @@ echo "DISPLAY=$DISPLAY"
 # runtime folders are the test's own, so Qt and fontconfig leave nothing on the machine.
 session=$work/session
 mkdir -p -m 0700 "$session/home" "$session/runtime"
+# A window manager, as on a desktop: without one, Qt's X11 platform now and then lets a
+# close request sent straight to the window go unanswered.
+HOME="$session/home" openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+    xcall wmctrl -m >/dev/null 2>&1 && break
+    kill -0 "$wm_pid" 2>/dev/null || { cat "$work/openbox.log" >&2; fail "openbox did not start"; }
+    sleep 0.1
+done
+xcall wmctrl -m >/dev/null 2>&1 || fail "openbox did not take the display in 10 s"
 env -u QT_QPA_PLATFORM -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
     HOME="$session/home" XDG_RUNTIME_DIR="$session/runtime" \
     /usr/bin/varelto >"$work/varelto.log" 2>&1 &
@@ -246,7 +258,9 @@ if [ -n "$wm_class_key" ]; then
 fi
 
 say "closing the window"
-xcall /usr/bin/python3 "$here/close_window.py" "$window" || fail "could not ask the window to close"
+# wmctrl asks the window manager, which sends the window WM_DELETE_WINDOW as its close
+# box does.
+xcall wmctrl -i -c "$window" || fail "could not ask the window manager to close the window"
 for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
@@ -256,6 +270,8 @@ app_status=0
 wait "$app_pid" || app_status=$?
 app_pid=
 [ "$app_status" -eq 0 ] || { cat "$work/varelto.log" >&2; fail "the program ended with status $app_status"; }
+kill -TERM "$wm_pid"; wait "$wm_pid" 2>/dev/null || true
+wm_pid=
 kill -TERM "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=
 
