@@ -11,8 +11,8 @@ private slots:
     void oneClick_data();
     void oneClick();
     void clicksFromTheStartReachTheBounds();
-    void fasterThenSlowerReturns();
-    void slowerThenFasterReturns();
+    void oneClickEachWayReturns_data();
+    void oneClickEachWayReturns();
     void fasterReadsBackAfterSetting();
 };
 
@@ -58,24 +58,31 @@ void TestStepPeriod::clicksFromTheStartReachTheBounds()
     QCOMPARE(tmr.Interval(), 5000);
 }
 
-void TestStepPeriod::fasterThenSlowerReturns()
+void TestStepPeriod::oneClickEachWayReturns_data()
 {
-    DriveRecorder tmr;
-    for (int start = 40; start <= 5000; start += 20) {
-        tmr.period = start;
-        step_period::faster(tmr);
-        step_period::slower(tmr);
-        QCOMPARE(tmr.Interval(), start);
-    }
+    QTest::addColumn<bool>("fasterFirst");
+    QTest::addColumn<int>("lowest");
+    QTest::addColumn<int>("highest");
+    // + then - returns from every period above 20; - then + from every one below 5000.
+    QTest::newRow("+ then -") << true << 40 << 5000;
+    QTest::newRow("- then +") << false << 20 << 4980;
 }
 
-void TestStepPeriod::slowerThenFasterReturns()
+void TestStepPeriod::oneClickEachWayReturns()
 {
+    QFETCH(bool, fasterFirst);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
     DriveRecorder tmr;
-    for (int start = 20; start <= 4980; start += 20) {
+    for (int start = lowest; start <= highest; start += 20) {
         tmr.period = start;
-        step_period::slower(tmr);
-        step_period::faster(tmr);
+        if (fasterFirst) {
+            step_period::faster(tmr);
+            step_period::slower(tmr);
+        } else {
+            step_period::slower(tmr);
+            step_period::faster(tmr);
+        }
         QCOMPARE(tmr.Interval(), start);
     }
 }
