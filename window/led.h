@@ -1,14 +1,22 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "colour.h"
 
 // A round indicator of `Leds`: a circle centred in its box, filled opaque with one
 // background colour.  The colour is the only thing the panel changes at run time; the
 // outline stays the toolkit's thin dark line.
+//
+// The panel recolours two indicators fifty times a second, so an indicator paints its
+// whole box itself, corners included (copied once from what its parent draws behind
+// them): a new colour then repaints that box alone, not the frame around it.  Each
+// colour's picture is drawn once and kept.
 class Led : public QWidget
 {
     Q_OBJECT
@@ -28,9 +36,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The box as it looks in `fill`, drawn on first use.
+    const QPixmap &picture(const QColor &fill);
+    // What the parent draws behind the box (for a window of its own, its background).
+    QPixmap backdrop() const;
+    // Forgets the pictures: what is behind the box or the toolkit's colours changed.
+    void forgetPictures();
+
     std::optional<ColourNumber> m_colour;
+    QPixmap m_backdrop;
+    std::vector<std::pair<QRgb, QPixmap>> m_pictures;
 };
 
 // A colour number 0x00BBGGRR as the toolkit's colour.

@@ -1,9 +1,13 @@
 #include <QtTest>
 
+#include <QPainter>
+
 #include "led.h"
 
 // One round indicator on its own: its colour numbers, its shape in boxes of any
-// proportion, and that a new colour reaches the screen.
+// proportion, and that a new colour reaches the screen; inside a parent, that its
+// corners show what the parent draws behind them and that a new colour repaints the
+// indicator alone.
 class TestLed : public QObject
 {
     Q_OBJECT
@@ -14,7 +18,46 @@ private slots:
     void circleIsCentredInItsBox_data();
     void circleIsCentredInItsBox();
     void newColourIsRepainted();
+    void cornersShowWhatIsBehind_data();
+    void cornersShowWhatIsBehind();
+    void newColourLeavesTheParentUnpainted();
 };
+
+namespace {
+
+// A parent drawn in two halves, its window colour left and its dark colour right.
+class TwoTone : public QWidget
+{
+public:
+    TwoTone() { resize(100, 40); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(0, 0, width() / 2, height(), palette().color(QPalette::Window));
+        p.fillRect(width() / 2, 0, width() - width() / 2, height(), palette().color(QPalette::Dark));
+    }
+};
+
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+QColor at(const QImage &img, QPoint p)
+{
+    const qreal dpr = img.devicePixelRatio();
+    return img.pixelColor(int((p.x() + 0.5) * dpr), int((p.y() + 0.5) * dpr));
+}
+
+} // namespace
 
 void TestLed::colourNumbersAreBgr_data()
 {
@@ -90,16 +133,7 @@ void TestLed::newColourIsRepainted()
     led.show();
     QVERIFY(QTest::qWaitForWindowExposed(&led));
 
-    struct PaintCounter : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     led.installEventFilter(&counter);
     QCoreApplication::processEvents();
     counter.paints = 0;
@@ -112,6 +146,72 @@ void TestLed::newColourIsRepainted()
     led.setBackColor(colour::kGreen); // unchanged: nothing to redraw
     QTest::qWait(20);
     QCOMPARE(counter.paints, 0);
+}
+
+void TestLed::cornersShowWhatIsBehind_data()
+{
+    // What happens to the indicator or its parent once it has been drawn.
+    QTest::addColumn<QString>("change");
+    QTest::newRow("as first drawn") << "";
+    QTest::newRow("moved to the other half") << "move";
+    QTest::newRow("parent recoloured") << "palette";
+    QTest::newRow("resized") << "resize";
+}
+
+void TestLed::cornersShowWhatIsBehind()
+{
+    QFETCH(QString, change);
+
+    TwoTone parent;
+    auto *led = new Led(&parent);
+    led->setGeometry(5, 10, 25, 19);
+    led->setBackColor(colour::kRed);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    (void)parent.grab(); // drawn once, before the change
+
+    if (change == "move") {
+        led->move(60, 10);
+    } else if (change == "palette") {
+        QPalette pal = parent.palette();
+        pal.setColor(QPalette::Window, Qt::blue);
+        parent.setPalette(pal);
+    } else if (change == "resize") {
+        led->resize(40, 30);
+    }
+
+    const QImage img = parent.grab().toImage();
+    const QRect box = led->geometry();
+    // Each corner of the box shows the parent just outside it; the middle is the fill.
+    for (const QPoint corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+        const QPoint outside = corner + QPoint(corner.x() == box.left() ? -1 : 1, 0);
+        QCOMPARE(at(img, corner), at(img, outside));
+    }
+    QCOMPARE(at(img, box.center()), QColor(255, 0, 0));
+    const QColor behind = box.left() < parent.width() / 2 ? parent.palette().color(QPalette::Window)
+                                                          : parent.palette().color(QPalette::Dark);
+    QCOMPARE(at(img, box.topLeft()).rgb(), behind.rgb());
+}
+
+void TestLed::newColourLeavesTheParentUnpainted()
+{
+    TwoTone parent;
+    auto *led = new Led(&parent);
+    led->setGeometry(5, 10, 25, 19);
+    led->setBackColor(colour::kGrey);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    PaintCounter parentPaints, ledPaints;
+    parent.installEventFilter(&parentPaints);
+    led->installEventFilter(&ledPaints);
+    QCoreApplication::processEvents();
+    parentPaints.paints = ledPaints.paints = 0;
+
+    led->setBackColor(colour::kRed);
+    QTRY_VERIFY(ledPaints.paints > 0);
+    QCoreApplication::processEvents();
+    // The box is drawn whole by the indicator: nothing behind it needs drawing again.
+    QCOMPARE(parentPaints.paints, 0);
 }
 
 QTEST_MAIN(TestLed)
