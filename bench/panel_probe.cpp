@@ -12,6 +12,7 @@
 #include <string>
 
 #include "first_frame.h"
+#include "fonts.h"
 #include "frmvarelto.h"
 #include "parallel_port.h"
 #include "step_run.h"
@@ -54,7 +55,9 @@ int main(int argc, char *argv[])
     // Keeps a smoke run from moving a motor that happens to hang on the port.
     const bool noPort = std::strcmp(argv[argc - 1], "--no-port") == 0;
 
+    fonts::WarmUp fontSystem; // as main() does it
     QApplication app(argc, argv);
+    fontSystem.wait();
     FirstFrameProbe probe(firstFrame);
 
     // As main() does it.

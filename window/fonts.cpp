@@ -6,6 +6,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 
+#include <fontconfig/fontconfig.h>
+
 namespace fonts {
 
 namespace {
@@ -22,6 +24,22 @@ constexpr qreal kShrinkStep = 0.25;
 
 } // namespace
 
+WarmUp::WarmUp()
+    : m_thread([] { FcInit(); })
+{
+}
+
+WarmUp::~WarmUp()
+{
+    wait();
+}
+
+void WarmUp::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 const std::vector<StandIn> &standIns()
 {
     static const std::vector<StandIn> list = {
@@ -37,13 +55,18 @@ QStringList ensurePanelFamilies(const QString &dir)
     for (const StandIn &s : standIns()) {
         if (QFontDatabase::hasFamily(s.family))
             continue;
-        bool any = false;
+        // What the files bring is known from loading them: asking the database again
+        // would cost a fontconfig substitution per family.
+        bool brought = false;
         for (const QString &file : s.files) {
             const QString path = QDir(dir).filePath(file);
-            if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0)
-                any = true;
+            if (!QFileInfo::exists(path))
+                continue;
+            if (const int id = QFontDatabase::addApplicationFont(path); id >= 0)
+                brought = brought
+                    || QFontDatabase::applicationFontFamilies(id).contains(s.family, Qt::CaseInsensitive);
         }
-        if (any && QFontDatabase::hasFamily(s.family))
+        if (brought)
             loaded << s.family;
     }
     return loaded;
@@ -51,7 +74,9 @@ QStringList ensurePanelFamilies(const QString &dir)
 
 bool drawsAt(const QString &family, qreal pointSize, bool bold)
 {
-    if (!QFontDatabase::hasFamily(family))
+    // Listed under exactly this name (an alias to another family would not draw as
+    // `family` anyway); cheaper than hasFamily(), which asks fontconfig for aliases.
+    if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive))
         return false;
     QFont f;
     f.setFamilies({family});

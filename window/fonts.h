@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <thread>
 #include <vector>
 
 // The panel's two named typefaces, "Tahoma" and "MS Sans Serif", are rarely installed on
@@ -12,6 +13,23 @@
 // metrics, but outside fontconfig's search path; the panel loads them from there when
 // the system lacks the family, and otherwise falls back to a close sans-serif.
 namespace fonts {
+
+// Starts the font system (fontconfig reads its configuration and caches, several
+// milliseconds) on a thread of its own, so that it overlaps the connection to the display
+// made by the QApplication constructed meanwhile.  wait() before the first font is used;
+// the destructor waits too.  Nothing changes but when that work is done.
+class WarmUp
+{
+public:
+    WarmUp();
+    ~WarmUp();
+    WarmUp(const WarmUp &) = delete;
+    WarmUp &operator=(const WarmUp &) = delete;
+    void wait();
+
+private:
+    std::thread m_thread;
+};
 
 // Where fonts-wine puts its fonts.
 inline const QString kWineFontDir = QStringLiteral("/usr/share/wine/fonts");

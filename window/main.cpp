@@ -1,11 +1,14 @@
 #include <QApplication>
 
+#include "fonts.h"
 #include "frmvarelto.h"
 #include "parallel_port.h"
 
 int main(int argc, char *argv[])
 {
+    fonts::WarmUp fontSystem; // overlaps the display connection below
     QApplication app(argc, argv);
+    fontSystem.wait();
     QApplication::setApplicationName(QStringLiteral("Varelto"));
 
     ParallelPort port;
