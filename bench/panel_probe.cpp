@@ -55,7 +55,8 @@ int main(int argc, char *argv[])
     // Keeps a smoke run from moving a motor that happens to hang on the port.
     const bool noPort = std::strcmp(argv[argc - 1], "--no-port") == 0;
 
-    fonts::WarmUp fontSystem; // as main() does it
+    frmVarelto::beforeApplication(); // as main() does it
+    fonts::WarmUp fontSystem;
     QApplication app(argc, argv);
     fontSystem.wait();
     FirstFrameProbe probe(firstFrame);

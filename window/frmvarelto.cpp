@@ -100,6 +100,17 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
 
 } // namespace
 
+void frmVarelto::beforeApplication()
+{
+    // After start-up the window only ever redraws two 25 x 19 indicators per step.  Over
+    // X, Qt hands frames to the server in shared memory and then waits for a round trip
+    // before it paints into that memory again: at fifty steps a second that wait costs
+    // more than the frames.  Sent through the socket, two boxes are 4 KB and no wait.
+    // Left alone when the user has chosen either way.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)

@@ -26,6 +26,9 @@ class frmVarelto : public QDialog, public Indicators
     Q_OBJECT
 
 public:
+    // Settings the window needs from the toolkit before the QApplication exists.
+    static void beforeApplication();
+
     // `port` receives the start-up byte and one byte per step; it must outlive the window.
     explicit frmVarelto(modFunciones::Out32Routine &port, QWidget *parent = nullptr);
     ~frmVarelto() override;

@@ -6,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    frmVarelto::beforeApplication();
     fonts::WarmUp fontSystem; // overlaps the display connection below
     QApplication app(argc, argv);
     fontSystem.wait();
