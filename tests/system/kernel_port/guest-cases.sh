@@ -9,6 +9,17 @@ out=$1
 # shellcheck source=/dev/null
 . "$out/guest.env" # SAMPLER, WRITER, PROGRAM (empty: check the machinery only)
 
+# The build tree may lie where the unprivileged user cannot reach it (a clone under a
+# /root of mode 0700, say): what the user runs is copied into the guest's own scratch
+# space first.  The sampler runs as root and stays where it is.
+staged=$(mktemp -d /tmp/kernel-port-bin.XXXXXX) && chmod 755 "$staged" || exit 1
+for var in WRITER PROGRAM; do
+    [ -n "${!var}" ] || continue
+    copy=$staged/$(basename "${!var}")
+    cp "${!var}" "$copy" && chmod 755 "$copy" || exit 1
+    printf -v "$var" '%s' "$copy"
+done
+
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 readonly user=4321  # a user with no passwd entry: nothing of the host's users is needed
 readonly lp_group=7 # Debian's group lp, which owns /dev/parport* under udev
