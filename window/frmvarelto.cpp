@@ -63,14 +63,14 @@ QGroupBox *frame(QWidget *parent, const char *name, const Twips &at)
     return f;
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &caption, const Twips &at)
+QLabel *label(QWidget *parent, const char *name, const QString &caption, const Twips &at,
+             const QFont &font)
 {
     auto *l = new QLabel(caption, parent);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(at.pixels());
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setFont(fonts::fitted(fonts::panelFont(QStringLiteral("Tahoma"), kLabelPoints, true),
-                             caption, at.pixels().size()));
+    l->setFont(fonts::fitted(font, caption, at.pixels().size()));
     return l;
 }
 
@@ -149,14 +149,17 @@ void frmVarelto::createControls()
         Leds[i]->setGeometry(kLeds[i].pixels());
     }
 
+    // The font look-up asks the font system; both labels share one answer.
+    const QFont labels = fonts::panelFont(QStringLiteral("Tahoma"), kLabelPoints, true);
+
     Frame2 = frame(this, "Frame2", kFrame2);
-    Label1 = label(Frame2, "Label1", QStringLiteral("Sentido de giro"), kLabel1);
+    Label1 = label(Frame2, "Label1", QStringLiteral("Sentido de giro"), kLabel1, labels);
     // "<<" and ">>" keep the toolkit's default font.
     cmdIzq = button(Frame2, "cmdIzq", QStringLiteral("<<"), kCmdIzq, font());
     cmdDer = button(Frame2, "cmdDer", QStringLiteral(">>"), kCmdDer, font());
 
     Frame3 = frame(this, "Frame3", kFrame3);
-    Label2 = label(Frame3, "Label2", QStringLiteral("Velocidad"), kLabel2);
+    Label2 = label(Frame3, "Label2", QStringLiteral("Velocidad"), kLabel2, labels);
     const QFont speed = fonts::panelFont(QStringLiteral("MS Sans Serif"), kSpeedPoints, false);
     cmdMas = button(Frame3, "cmdMas", QStringLiteral("+"), kCmdMas, speed);
     cmdMen = button(Frame3, "cmdMen", QStringLiteral("-"), kCmdMen, speed);
