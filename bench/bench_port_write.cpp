@@ -72,6 +72,7 @@ public:
         text = "888\t1912\n";
         return path == "/proc/sys/dev/parport/parport0/base-addr" ? 0 : -ENOENT;
     }
+    int inspect(const std::string &, NodeFacts &) override { return -ENOENT; }
     int open(const std::string &) override
     {
         if (m_machine != Machine::Ppdev)

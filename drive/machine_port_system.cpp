@@ -3,10 +3,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include <climits>
+#include <cstdlib>
+#include <string>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "port_choice.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -60,15 +68,53 @@ public:
         return result;
     }
 
+    int inspect(const std::string &path, NodeFacts &facts) override
+    {
+        facts = {};
+        char resolved[PATH_MAX];
+        if (!::realpath(path.c_str(), resolved))
+            return -errno;
+        struct stat st{};
+        if (::stat(resolved, &st) < 0)
+            return -errno;
+        facts.resolved = resolved;
+        facts.characterDevice = S_ISCHR(st.st_mode);
+        facts.major = major(st.st_rdev);
+        facts.minor = minor(st.st_rdev);
+        return 0;
+    }
+
     int open(const std::string &path) override
     {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        return fd < 0 ? -errno : fd;
+        // O_PATH opens nothing for I/O: a tty, a FIFO or a file reached through a bad
+        // path or link is looked at and closed again, never opened for writing.  The
+        // descriptor pins what was checked, so it cannot be swapped before the real open.
+        const int pinned = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        if (pinned < 0)
+            return -errno;
+        struct stat st{};
+        int result = 0;
+        if (::fstat(pinned, &st) < 0) {
+            result = -errno;
+        } else if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != kPpdevMajor) {
+            result = -EMEDIUMTYPE;
+        } else {
+            const std::string again = "/proc/self/fd/" + std::to_string(pinned);
+            result = ::open(again.c_str(), O_RDWR | O_CLOEXEC);
+            if (result < 0)
+                result = -errno;
+        }
+        ::close(pinned);
+        return result;
     }
 
     int ioctl(int fd, unsigned long request, void *arg) override
     {
-        return ::ioctl(fd, request, arg) < 0 ? -errno : 0;
+        int rc;
+        do
+            rc = ::ioctl(fd, request, arg);
+        while (rc < 0 && errno == EINTR);
+        return rc < 0 ? -errno : 0;
     }
 
     void close(int fd) override { ::close(fd); }

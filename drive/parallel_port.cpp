@@ -13,17 +13,53 @@ constexpr bool isPhaseByte(std::uint8_t value)
     return value == 1 || value == 2 || value == 4;
 }
 
+std::string chosenName(const PortChoice &choice)
+{
+    return choice.kind == PortChoice::Kind::Device ? choice.device : hexAddress(choice.address);
+}
+
+// Problems that pass without restarting the panel: the holder lets go, the drivers are
+// loaded, the node appears or is given to group lp.  Retrying them costs a few reads of
+// /proc every couple of seconds.
+bool mayPass(const PortProblem &problem)
+{
+    switch (problem.kind) {
+    case PortProblem::Kind::NoSupport:
+    case PortProblem::Kind::NoDeviceNode:
+    case PortProblem::Kind::NotAtAddress:
+    case PortProblem::Kind::NoPorts:
+    case PortProblem::Kind::PermissionDenied:
+    case PortProblem::Kind::Held:
+        return true;
+    case PortProblem::Kind::NotPpdev:
+    case PortProblem::Kind::StepFailed:
+    case PortProblem::Kind::WriteFailed:
+    case PortProblem::Kind::Refused:
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
-ParallelPort::ParallelPort()
-    : m_ownSystem(machinePortSystem())
-    , m_system(*m_ownSystem)
+ParallelPort::ParallelPort(PortChoice choice)
+    : ParallelPort(machinePortSystem(), std::move(choice))
 {
 }
 
-ParallelPort::ParallelPort(PortSystem &system)
+ParallelPort::ParallelPort(PortSystem &system, PortChoice choice)
     : m_system(system)
+    , m_choice(std::move(choice))
 {
+    m_status.chosen = chosenName(m_choice);
+}
+
+ParallelPort::ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice)
+    : m_ownSystem(std::move(own))
+    , m_system(*m_ownSystem)
+    , m_choice(std::move(choice))
+{
+    m_status.chosen = chosenName(m_choice);
 }
 
 ParallelPort::~ParallelPort() = default;
@@ -70,10 +106,60 @@ void ParallelPort::setStatusListener(std::function<void(const PortStatus &)> lis
 
 void ParallelPort::bind()
 {
-    Binding binding = bindDataRegister(m_system);
+    Binding binding = bindDataRegister(m_system, m_choice);
     m_port = std::move(binding.port);
     m_status = std::move(binding.status);
+    m_status.chosen = chosenName(m_choice);
+    m_mayRetry = m_status.access == PortStatus::Access::Simulated && mayPass(binding.problem);
     announce();
+}
+
+bool ParallelPort::waitingForPort() const
+{
+    return m_mayRetry;
+}
+
+bool ParallelPort::retry()
+{
+    if (!m_mayRetry)
+        return m_status.access == PortStatus::Access::Device
+            || m_status.access == PortStatus::Access::DirectIo;
+
+    Binding binding = bindDataRegister(m_system, m_choice);
+    if (binding.status.access == PortStatus::Access::Simulated) {
+        m_mayRetry = mayPass(binding.problem);
+        if (binding.status.line != m_status.line) {
+            m_status = std::move(binding.status);
+            m_status.chosen = chosenName(m_choice);
+            announce();
+        }
+        return false;
+    }
+
+    m_port = std::move(binding.port);
+    m_status = std::move(binding.status);
+    m_status.chosen = chosenName(m_choice);
+    m_mayRetry = false;
+    // The motor takes the phase the indicators already show.
+    if (isPhaseByte(m_lastByte)) {
+        if (const int rc = m_port.write(m_lastByte); rc < 0) {
+            PortProblem failed;
+            failed.kind = PortProblem::Kind::WriteFailed;
+            failed.device = m_status.where;
+            failed.error = -rc;
+            m_status.failed = true;
+            m_status.line = describe(failed);
+        }
+    }
+    announce();
+    return true;
+}
+
+void ParallelPort::release()
+{
+    // The one byte that is not a phase: every line off.  The simulated port writes nothing
+    // anyway.
+    m_port.write(0);
 }
 
 // A port that fails keeps failing at every step: say so once, and keep stepping.  The

@@ -8,13 +8,16 @@
 #include "port_binding.h"
 #include "port_status.h"
 
-// The panel's Out32: bound to the parallel port at 888 on its first call, then one
-// system call per write.  Never needs root.
+// The panel's Out32: on its first call the ring's 888 is bound to the chosen port's data
+// register (0x378 unless chosen otherwise), then one system call per write.  Never needs
+// root.
 class ParallelPort final : public modFunciones::Out32Routine
 {
 public:
-    ParallelPort();                              // the machine's own system calls
-    explicit ParallelPort(PortSystem &system);   // a scripted stand-in in tests
+    // The machine's own system calls.
+    explicit ParallelPort(PortChoice choice = PortChoice::defaultPort());
+    // A scripted stand-in in tests.
+    explicit ParallelPort(PortSystem &system, PortChoice choice = PortChoice::defaultPort());
     ~ParallelPort() override;
 
     ParallelPort(const ParallelPort &) = delete;
@@ -24,22 +27,38 @@ public:
     void Out32(std::int16_t port, std::uint8_t value) override;
 
     const PortStatus &status() const;
-    // Called once when the port is bound and once when a write first fails.
+    // Called once when the port is bound, once when a write first fails, and whenever a
+    // new attempt to bind changes what the status says.
     void setStatusListener(std::function<void(const PortStatus &)> listener);
+
+    // Whether the port is simulated for a reason that may pass: held by another program
+    // or driver, drivers not loaded yet, no permission yet.  Never before the first call.
+    bool waitingForPort() const;
+    // Tries to bind again while waitingForPort(); once the port is driven, the current
+    // phase's byte goes to it, once (not a step).  Returns whether the port is driven.
+    // Silent unless what the status says changes.
+    bool retry();
+
+    // Writes 0 to the data register, de-energising every line, as the panel ends; does
+    // nothing on a simulated port.  Later calls of Out32 still write.
+    void release();
 
     // The last byte that went to the data register, or would have on the simulated port
     // (0 before the first write).
     std::uint8_t lastByte() const { return m_lastByte; }
 
 private:
+    ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice);
     void bind();
     void reportFault(const PortProblem &problem);
     void announce();
 
     std::unique_ptr<PortSystem> m_ownSystem; // only when the machine's own calls are used
     PortSystem &m_system;
+    PortChoice m_choice;
     ClaimedPort m_port; // declared after the system it gives the port back through
     PortStatus m_status;
     std::function<void(const PortStatus &)> m_listener;
     std::uint8_t m_lastByte = 0;
+    bool m_mayRetry = false;
 };

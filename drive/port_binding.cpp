@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr auto kDataRegister = static_cast<std::uint16_t>(modFunciones::kDataRegister);
 constexpr std::string_view kParportPrefix = "parport";
 
 std::string errorText(int error)
@@ -44,6 +43,11 @@ bool baseAddress(std::string_view text, unsigned long &base)
     return ec == std::errc();
 }
 
+std::string baseAddrFile(unsigned number)
+{
+    return std::string(port_facts::kParportDir) + "/parport" + std::to_string(number) + "/base-addr";
+}
+
 std::vector<PortProblem::FoundPort> portsIn(PortSystem &system, const std::vector<std::string> &names)
 {
     std::vector<PortProblem::FoundPort> ports;
@@ -52,8 +56,7 @@ std::vector<PortProblem::FoundPort> portsIn(PortSystem &system, const std::vecto
         PortProblem::FoundPort port;
         if (!portNumber(name, port.number))
             continue;
-        const std::string file = std::string(port_facts::kParportDir) + "/" + name + "/base-addr";
-        if (system.readText(file, text) == 0 && baseAddress(text, port.base))
+        if (system.readText(baseAddrFile(port.number), text) == 0 && baseAddress(text, port.base))
             ports.push_back(port);
     }
     std::sort(ports.begin(), ports.end(),
@@ -130,6 +133,17 @@ std::string joinFound(const std::vector<PortProblem::FoundPort> &found)
     return out;
 }
 
+// The exact command for each port found, so the user has only to copy one.
+std::string startWith(const std::vector<PortProblem::FoundPort> &found)
+{
+    std::string out;
+    for (const auto &port : found) {
+        out += out.empty() ? "start with varelto --port " : " or varelto --port ";
+        out += hexAddress(port.base);
+    }
+    return out;
+}
+
 std::string holderWords(const std::vector<std::string> &holders)
 {
     if (std::find(holders.begin(), holders.end(), "lp") != holders.end())
@@ -146,6 +160,12 @@ std::string holderWords(const std::vector<std::string> &holders)
     return "another driver (" + names + ")";
 }
 
+// "/dev/parport0 (0x378)", or the device alone when the kernel does not list its port.
+std::string deviceWhere(const std::string &device, std::uint16_t address, bool addressKnown)
+{
+    return addressKnown ? device + " (" + hexAddress(address) + ")" : device;
+}
+
 } // namespace
 
 std::string hexAddress(unsigned long address)
@@ -158,7 +178,7 @@ std::string hexAddress(unsigned long address)
 
 std::string describe(const PortProblem &p)
 {
-    const std::string at = hexAddress(kDataRegister);
+    const std::string at = hexAddress(p.address);
     std::string line;
     switch (p.kind) {
     case PortProblem::Kind::NoSupport:
@@ -166,12 +186,17 @@ std::string describe(const PortProblem &p)
                "sudo modprobe -a parport_pc ppdev";
         break;
     case PortProblem::Kind::NoDeviceNode:
-        line = "Simulated port: the port at " + at + " has no " + p.device
+        line = "Simulated port: "
+            + (p.addressKnown ? "the port at " + at + " has no " + p.device : "there is no " + p.device)
             + "; load ppdev with sudo modprobe ppdev";
         break;
-    case PortProblem::Kind::NotAt378:
-        line = "Simulated port: no parallel port at " + at + " (found " + joinFound(p.found)
-            + "); this panel drives " + at + " only";
+    case PortProblem::Kind::NotAtAddress:
+        line = "Simulated port: no parallel port at " + at + "; found " + joinFound(p.found) + ": "
+            + startWith(p.found);
+        break;
+    case PortProblem::Kind::NotPpdev:
+        line = "Simulated port: " + p.device + " is not a parallel-port device (ppdev); "
+            "nothing was written to it";
         break;
     case PortProblem::Kind::NoPorts:
         line = "Simulated port: no parallel port found "
@@ -182,7 +207,8 @@ std::string describe(const PortProblem &p)
             + "; join group lp (sudo adduser $USER lp), then log in again";
         break;
     case PortProblem::Kind::Held:
-        line = "Simulated port: " + p.device + " (" + at + ") is held by " + holderWords(p.holders);
+        line = "Simulated port: " + deviceWhere(p.device, p.address, p.addressKnown) + " is held by "
+            + holderWords(p.holders);
         break;
     case PortProblem::Kind::StepFailed:
         line = "Simulated port: cannot " + p.step + " " + p.device + ": " + errorText(p.error);
@@ -192,9 +218,10 @@ std::string describe(const PortProblem &p)
             + "; the indicators go on, the motor may not";
     case PortProblem::Kind::Refused:
         if (p.port != modFunciones::kDataRegister)
-            return "Refused a write to port " + hexAddress(static_cast<std::uint16_t>(p.port))
-                + ": this panel drives " + at + " only";
-        return "Refused to write " + std::to_string(p.value) + " to " + at
+            return "Refused a write to port "
+                + hexAddress(static_cast<std::uint16_t>(p.port)) + ": the ring drives "
+                + hexAddress(static_cast<std::uint16_t>(modFunciones::kDataRegister)) + " only";
+        return "Refused to write " + std::to_string(p.value) + " to the data register"
             + ": only 1, 2 or 4 may go to the motor";
     }
     switch (p.direct) {
@@ -220,11 +247,12 @@ ClaimedPort ClaimedPort::device(PortSystem &system, int fd)
     return port;
 }
 
-ClaimedPort ClaimedPort::directIo(PortSystem &system)
+ClaimedPort ClaimedPort::directIo(PortSystem &system, std::uint16_t address)
 {
     ClaimedPort port;
     port.m_system = &system;
     port.m_access = PortStatus::Access::DirectIo;
+    port.m_address = address;
     return port;
 }
 
@@ -232,6 +260,7 @@ ClaimedPort::ClaimedPort(ClaimedPort &&other) noexcept
     : m_system(std::exchange(other.m_system, nullptr))
     , m_access(std::exchange(other.m_access, PortStatus::Access::Simulated))
     , m_fd(std::exchange(other.m_fd, -1))
+    , m_address(std::exchange(other.m_address, 0))
 {
 }
 
@@ -242,6 +271,7 @@ ClaimedPort &ClaimedPort::operator=(ClaimedPort &&other) noexcept
         m_system = std::exchange(other.m_system, nullptr);
         m_access = std::exchange(other.m_access, PortStatus::Access::Simulated);
         m_fd = std::exchange(other.m_fd, -1);
+        m_address = std::exchange(other.m_address, 0);
     }
     return *this;
 }
@@ -257,7 +287,7 @@ void ClaimedPort::giveBack()
     if (m_access == PortStatus::Access::Device && m_fd >= 0)
         m_system->close(m_fd);
     else if (m_access == PortStatus::Access::DirectIo)
-        m_system->ioperm(kDataRegister, false);
+        m_system->ioperm(m_address, false);
     m_system = nullptr;
     m_access = PortStatus::Access::Simulated;
     m_fd = -1;
@@ -269,7 +299,7 @@ int ClaimedPort::write(std::uint8_t value)
     case PortStatus::Access::Device:
         return m_system->ioctl(m_fd, PPWDATA, &value);
     case PortStatus::Access::DirectIo:
-        m_system->outb(value, kDataRegister);
+        m_system->outb(value, m_address);
         return 0;
     case PortStatus::Access::Unbound:
     case PortStatus::Access::Simulated:
@@ -286,14 +316,21 @@ Binding driving(ClaimedPort port, std::string where, std::string line)
     status.access = port.access();
     status.where = std::move(where);
     status.line = std::move(line);
-    return {std::move(port), std::move(status)};
+    return {std::move(port), std::move(status), {}};
 }
 
-// Step 1: the ppdev device of the port at 888, claimed for us alone.
-std::optional<Binding> claimDevice(PortSystem &system, const PortProblem::FoundPort &port,
-                                   PortProblem &problem, bool &mayGoDirect)
+Binding simulated(const PortProblem &problem)
 {
-    problem.device = "/dev/parport" + std::to_string(port.number);
+    Binding binding = driving(ClaimedPort(), {}, describe(problem));
+    binding.problem = problem;
+    return binding;
+}
+
+// The ppdev device of a port, claimed for us alone.  `problem` names the device, and the
+// port's address where it is known.
+std::optional<Binding> claimDevice(PortSystem &system, unsigned number, PortProblem &problem,
+                                   bool &mayGoDirect)
+{
     const int fd = system.open(problem.device);
     if (fd < 0) {
         if (noDriverBehind(fd)) {
@@ -301,6 +338,8 @@ std::optional<Binding> claimDevice(PortSystem &system, const PortProblem::FoundP
             mayGoDirect = true;
         } else if (fd == -EACCES || fd == -EPERM) {
             problem.kind = PortProblem::Kind::PermissionDenied;
+        } else if (fd == -EMEDIUMTYPE) {
+            problem.kind = PortProblem::Kind::NotPpdev;
         } else {
             problem.kind = PortProblem::Kind::StepFailed;
             problem.step = "open";
@@ -313,13 +352,13 @@ std::optional<Binding> claimDevice(PortSystem &system, const PortProblem::FoundP
     const char *step = nullptr;
     const int claimed = claimExclusively(system, fd, step);
     if (claimed == 0) {
-        std::string where = problem.device + " (" + hexAddress(kDataRegister) + ")";
+        std::string where = deviceWhere(problem.device, problem.address, problem.addressKnown);
         std::string line = "Driving " + where;
         return driving(std::move(opened), std::move(where), std::move(line));
     }
     if (step == kClaimStep && claimed == -ENXIO) {
         problem.kind = PortProblem::Kind::Held;
-        problem.holders = holdersOf(system, port.number);
+        problem.holders = holdersOf(system, number);
     } else {
         problem.kind = PortProblem::Kind::StepFailed;
         problem.step = step;
@@ -328,15 +367,16 @@ std::optional<Binding> claimDevice(PortSystem &system, const PortProblem::FoundP
     return std::nullopt;
 }
 
-// Step 2, only where the machine has no ppdev for a port at 888: direct port I/O, if the
+// Only where the machine has no ppdev for a port at the address: direct port I/O, if the
 // process already holds that right.
 std::optional<Binding> takeDirectIo(PortSystem &system, PortProblem &problem)
 {
-    const int rc = system.ioperm(kDataRegister, true);
+    const int rc = system.ioperm(problem.address, true);
     if (rc == 0) {
-        std::string where = "I/O port " + hexAddress(kDataRegister);
+        std::string where = "I/O port " + hexAddress(problem.address);
         std::string line = "Driving " + where + " directly";
-        return driving(ClaimedPort::directIo(system), std::move(where), std::move(line));
+        return driving(ClaimedPort::directIo(system, problem.address), std::move(where),
+                       std::move(line));
     }
     if (rc == -EPERM) {
         problem.direct = lockedDown(system) ? PortProblem::Direct::Lockdown
@@ -348,15 +388,14 @@ std::optional<Binding> takeDirectIo(PortSystem &system, PortProblem &problem)
     return std::nullopt;
 }
 
-} // namespace
-
-Binding bindDataRegister(PortSystem &system)
+Binding bindAddress(PortSystem &system, std::uint16_t address)
 {
     PortProblem problem;
+    problem.address = address;
     bool mayGoDirect = false;
 
-    std::vector<std::string> names;
-    const int listed = system.listDirectory(port_facts::kParportDir, names);
+    std::vector<PortProblem::FoundPort> ports;
+    const int listed = kernelPorts(system, ports);
     if (listed == -ENOENT) {
         problem.kind = PortProblem::Kind::NoSupport;
         mayGoDirect = true;
@@ -366,16 +405,16 @@ Binding bindDataRegister(PortSystem &system)
         problem.device = port_facts::kParportDir;
         problem.error = -listed;
     } else {
-        const auto ports = portsIn(system, names);
         const auto ours = std::find_if(ports.begin(), ports.end(),
-                                       [](const auto &p) { return p.base == kDataRegister; });
+                                       [&](const auto &p) { return p.base == address; });
         if (ours != ports.end()) {
-            if (auto bound = claimDevice(system, *ours, problem, mayGoDirect))
+            problem.device = "/dev/parport" + std::to_string(ours->number);
+            if (auto bound = claimDevice(system, ours->number, problem, mayGoDirect))
                 return std::move(*bound);
         } else if (!ports.empty()) {
-            // parport_pc probes 0x378 itself: with ports listed and none there, nothing
-            // answers at 0x378, and writing to the address blindly would help no one.
-            problem.kind = PortProblem::Kind::NotAt378;
+            // With ports listed and none at the address, the kernel's drivers found nothing
+            // answering there; writing to the address blindly would help no one.
+            problem.kind = PortProblem::Kind::NotAtAddress;
             problem.found = ports;
         } else if (parportPcLoaded(system)) {
             problem.kind = PortProblem::Kind::NoPorts;
@@ -389,5 +428,60 @@ Binding bindDataRegister(PortSystem &system)
         if (auto bound = takeDirectIo(system, problem))
             return std::move(*bound);
     }
-    return driving(ClaimedPort(), {}, describe(problem));
+    return simulated(problem);
+}
+
+// A device is driven through ppdev only: it names a port of the kernel's.
+Binding bindDevice(PortSystem &system, const std::string &device)
+{
+    PortProblem problem;
+    problem.device = device;
+    problem.addressKnown = false;
+
+    PortSystem::NodeFacts node;
+    if (const int rc = system.inspect(device, node); rc == -ENOENT) {
+        problem.kind = PortProblem::Kind::NoDeviceNode;
+        return simulated(problem);
+    } else if (rc < 0) {
+        problem.kind = PortProblem::Kind::StepFailed;
+        problem.step = "look at";
+        problem.error = -rc;
+        return simulated(problem);
+    }
+    if (!node.characterDevice || node.major != kPpdevMajor) {
+        problem.kind = PortProblem::Kind::NotPpdev;
+        return simulated(problem);
+    }
+
+    // ppdev's minor number is the port's number.
+    std::string text;
+    unsigned long base = 0;
+    if (system.readText(baseAddrFile(node.minor), text) == 0 && baseAddress(text, base)
+        && base > 0 && base <= 0xffff) {
+        problem.address = static_cast<std::uint16_t>(base);
+        problem.addressKnown = true;
+    }
+    bool mayGoDirect = false;
+    if (auto bound = claimDevice(system, node.minor, problem, mayGoDirect))
+        return std::move(*bound);
+    return simulated(problem);
+}
+
+} // namespace
+
+int kernelPorts(PortSystem &system, std::vector<PortProblem::FoundPort> &ports)
+{
+    ports.clear();
+    std::vector<std::string> names;
+    if (const int listed = system.listDirectory(port_facts::kParportDir, names); listed < 0)
+        return listed;
+    ports = portsIn(system, names);
+    return 0;
+}
+
+Binding bindDataRegister(PortSystem &system, const PortChoice &choice)
+{
+    if (choice.kind == PortChoice::Kind::Device)
+        return bindDevice(system, choice.device);
+    return bindAddress(system, choice.address);
 }

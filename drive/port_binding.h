@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "port_choice.h"
 #include "port_status.h"
 #include "port_system.h"
 
@@ -25,7 +26,7 @@ class ClaimedPort
 public:
     ClaimedPort() = default;
     static ClaimedPort device(PortSystem &system, int fd);
-    static ClaimedPort directIo(PortSystem &system);
+    static ClaimedPort directIo(PortSystem &system, std::uint16_t address);
 
     ClaimedPort(ClaimedPort &&other) noexcept;
     ClaimedPort &operator=(ClaimedPort &&other) noexcept;
@@ -44,6 +45,7 @@ private:
     PortSystem *m_system = nullptr;
     PortStatus::Access m_access = PortStatus::Access::Simulated;
     int m_fd = -1;
+    std::uint16_t m_address = 0; // for direct I/O
 };
 
 // Everything that can keep the panel from driving the data register, or go wrong later.
@@ -51,8 +53,9 @@ struct PortProblem
 {
     enum class Kind {
         NoSupport,        // the kernel has no parallel-port driver loaded
-        NoDeviceNode,     // the port at 0x378 is known, but there is no /dev/parportN for it
-        NotAt378,         // the kernel's ports all sit at other addresses
+        NoDeviceNode,     // the chosen port is known, or named, but its /dev/parportN is missing
+        NotAtAddress,     // the kernel's ports all sit at other addresses than the chosen one
+        NotPpdev,         // the chosen device is not (or no longer) a ppdev device
         NoPorts,          // parport_pc is loaded and found no port at all
         PermissionDenied, // /dev/parportN exists but this user may not open it
         Held,             // another driver or program is registered on the port
@@ -70,10 +73,12 @@ struct PortProblem
     };
 
     Kind kind = Kind::NoSupport;
+    std::uint16_t address = 0x378;    // the chosen address, or the chosen device's when known
+    bool addressKnown = true;         // false for a device whose port the kernel does not list
     std::string device;               // "/dev/parport0", or what was being read
     std::string step;                 // for StepFailed: "open", "claim", ...
     int error = 0;                    // errno of the failing call, positive
-    std::vector<FoundPort> found;     // for NotAt378
+    std::vector<FoundPort> found;     // for NotAtAddress
     std::vector<std::string> holders; // for Held: names registered on the port
     Direct direct = Direct::NotTried;
     int directError = 0;              // for Direct::Failed
@@ -84,17 +89,25 @@ struct PortProblem
 // The one line a user reads about a problem: what happened and what to do.
 std::string describe(const PortProblem &problem);
 
-// How the data register at 888 is driven, and the line that says so.
+// How the data register the ring's 888 stands for is driven, and the line that says so.
+// `problem` holds why it is simulated, when it is.
 struct Binding
 {
     ClaimedPort port;
     PortStatus status;
+    PortProblem problem;
 };
 
-// Finds and claims the data register, in this order: the ppdev device of the port at 888,
-// claimed exclusively; where the machine has no ppdev for it, direct port I/O if the
-// process already holds that right; otherwise the simulated port.
-Binding bindDataRegister(PortSystem &system);
+// Finds and claims the chosen port's data register.  For an address, in this order: the
+// ppdev device of the kernel's port at that address, claimed exclusively; where the
+// machine has no ppdev for it, direct port I/O if the process already holds that right;
+// otherwise the simulated port.  For a device: that device, claimed exclusively, or the
+// simulated port.
+Binding bindDataRegister(PortSystem &system, const PortChoice &choice = PortChoice::defaultPort());
+
+// The kernel's parallel ports, from /proc/sys/dev/parport, in number order: 0, or -errno
+// of listing the directory.
+int kernelPorts(PortSystem &system, std::vector<PortProblem::FoundPort> &ports);
 
 // "0x378"
 std::string hexAddress(unsigned long address);

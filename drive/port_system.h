@@ -20,7 +20,19 @@ public:
     // A whole small text file (the /proc and /sys files are a few bytes): 0, or -errno.
     virtual int readText(const std::string &path, std::string &text) = 0;
 
-    // open(path, O_RDWR | O_CLOEXEC): a descriptor, or -errno.
+    // What `path` names once symbolic links are resolved: 0, or -errno.  Opens nothing.
+    struct NodeFacts
+    {
+        bool characterDevice = false;
+        unsigned major = 0;
+        unsigned minor = 0;
+        std::string resolved; // the path with every symbolic link resolved
+    };
+    virtual int inspect(const std::string &path, NodeFacts &facts) = 0;
+
+    // Opens a ppdev device for reading and writing (O_CLOEXEC): a descriptor, or -errno.
+    // Whatever the path resolves to is checked first without opening it for I/O; anything
+    // but a ppdev character device is never opened for writing: -EMEDIUMTYPE.
     virtual int open(const std::string &path) = 0;
     // ioctl(fd, request, arg): 0, or -errno.
     virtual int ioctl(int fd, unsigned long request, void *arg) = 0;

@@ -1,23 +1,83 @@
 #include <QApplication>
 
+#include <cstdio>
+
+#include "command_line.h"
+#include "exit_signals.h"
 #include "fonts.h"
 #include "frmvarelto.h"
 #include "parallel_port.h"
+#include "port_watch.h"
+#include "single_panel.h"
+
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Read before anything else: help, the version or a wrong value never reach a display
+    // or a port.  Without arguments the panel starts as it always has, on 0x378.
+    command_line::Outcome command;
+    {
+        const auto system = machinePortSystem();
+        command = command_line::parse(command_line::fromArgv(argc, argv), *system);
+    }
+    if (!command.run) {
+        if (!command.error.isEmpty())
+            print(stderr, command.error + QLatin1Char('\n'));
+        print(stdout, command.out);
+        return command.exitStatus;
+    }
+    const command_line::Options &options = command.options;
+
     frmVarelto::beforeApplication();
     fonts::WarmUp fontSystem; // overlaps the display connection below
     QApplication app(argc, argv);
     fontSystem.wait();
     QApplication::setApplicationName(QStringLiteral("Varelto"));
+    QApplication::setApplicationVersion(QStringLiteral(VARELTO_VERSION));
 
-    ParallelPort port;
+    // A signal from here on ends the panel as its close box does.
+    ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &ExitSignals::requested, &app, &QCoreApplication::quit);
+
+    SinglePanel single;
+    {
+        const auto system = machinePortSystem();
+        const QString identity = QString::fromStdString(portIdentity(options.port, *system));
+        if (!single.claim(identity)) {
+            print(stderr, QStringLiteral("varelto: a panel for %1 is already running on this machine; "
+                                         "brought it to the front\n").arg(identity));
+            return 0;
+        }
+    }
+
+    ParallelPort port(options.port);
     frmVarelto window(port);
     // The port binds at the start-up byte, just before the window first shows; the
     // caption then tells whether the device is really driven.
     port.setStatusListener([&window](const PortStatus &status) { window.showPortStatus(status); });
     window.showPortStatus(port.status());
+    QObject::connect(&single, &SinglePanel::raiseRequested, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     window.show();
-    return app.exec();
+
+    PortWatch watch(port);
+    watch.start();
+
+    const int status = app.exec();
+    if (options.onExit == command_line::OnExit::Release)
+        port.release();
+    return status;
 }

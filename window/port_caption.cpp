@@ -8,9 +8,10 @@ const QString kProduct = QStringLiteral("Varelto");
 // the port layer's other texts are for standard error and the tooltip.
 QString portName(const PortStatus &status)
 {
+    const QString chosen = QString::fromStdString(status.chosen);
     if (status.access == PortStatus::Access::DirectIo)
-        return QStringLiteral("puerto 0x378 (E/S directa)");
-    return status.where.empty() ? QStringLiteral("puerto 0x378") : QString::fromStdString(status.where);
+        return QStringLiteral("puerto ") + chosen + QStringLiteral(" (E/S directa)");
+    return status.where.empty() ? QStringLiteral("puerto ") + chosen : QString::fromStdString(status.where);
 }
 
 } // namespace

@@ -60,9 +60,18 @@ public:
 
     void setLockdown(const std::string &text) { files["/sys/kernel/security/lockdown"] = text; }
 
+    // Another kind of node: /dev/null (character 1:3), a tty, a regular file...
+    void addOtherNode(const std::string &path, bool characterDevice, unsigned major, unsigned minor)
+    {
+        otherNodes[path] = {characterDevice, major, minor, path};
+    }
+    void addSymlink(const std::string &path, const std::string &target) { symlinks[path] = target; }
+
     std::map<std::string, std::set<std::string>> dirs;
     std::map<std::string, std::string> files;
-    std::set<std::string> nodes;
+    std::set<std::string> nodes;                 // ppdev nodes, /dev/parportN
+    std::map<std::string, NodeFacts> otherNodes; // anything else
+    std::map<std::string, std::string> symlinks; // path -> target
     std::map<std::string, int> openErrors; // path -> -errno
     std::map<std::string, int> listErrors; // path -> -errno
     int exclError = 0;
@@ -79,6 +88,7 @@ public:
     std::set<int> openFds;
     int sharedClaims = 0; // claims made without asking for exclusive use first
     bool portIoHeld = false;
+    std::uint16_t portIoAddress = 0; // where the I/O right is held
 
     // --- PortSystem ---------------------------------------------------------------------
 
@@ -106,12 +116,35 @@ public:
         return 0;
     }
 
+    int inspect(const std::string &path, NodeFacts &facts) override
+    {
+        calls.push_back("inspect " + path);
+        facts = {};
+        const std::string target = resolve(path);
+        if (nodes.contains(target)) {
+            unsigned minor = 0;
+            const std::string name = target.substr(target.find_last_of('/') + 1);
+            if (name.starts_with("parport"))
+                minor = static_cast<unsigned>(std::stoul(name.substr(7)));
+            facts = {true, 99, minor, target};
+            return 0;
+        }
+        if (const auto it = otherNodes.find(target); it != otherNodes.end()) {
+            facts = it->second;
+            return 0;
+        }
+        return -ENOENT;
+    }
+
     int open(const std::string &path) override
     {
         calls.push_back("open " + path);
         if (const auto it = openErrors.find(path); it != openErrors.end())
             return it->second;
-        if (!nodes.contains(path))
+        const std::string target = resolve(path);
+        if (otherNodes.contains(target))
+            return -EMEDIUMTYPE; // looked at, never opened for writing
+        if (!nodes.contains(target))
             return -ENOENT;
         const int fd = m_nextFd++;
         openFds.insert(fd);
@@ -169,21 +202,34 @@ public:
             portIoHeld = false;
             return 0;
         }
-        if (iopermResult == 0 && port == 888)
+        if (iopermResult == 0) {
             portIoHeld = true;
+            portIoAddress = port;
+        }
         return iopermResult;
     }
 
     void outb(std::uint8_t value, std::uint16_t port) override
     {
         calls.push_back("outb " + std::to_string(value));
-        if (portIoHeld && port == 888)
+        if (portIoHeld && port == portIoAddress)
             dataRegister.push_back(value);
     }
 
     void tellUser(std::string_view line) override { told.emplace_back(line); }
 
 private:
+    std::string resolve(std::string path) const
+    {
+        for (int hops = 0; hops < 8; ++hops) {
+            const auto it = symlinks.find(path);
+            if (it == symlinks.end())
+                break;
+            path = it->second;
+        }
+        return path;
+    }
+
     int m_nextFd = 3;
     int m_writes = 0;
     std::set<int> m_exclusive;

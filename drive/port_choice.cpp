@@ -1,0 +1,119 @@
+#include "port_choice.h"
+
+#include <cerrno>
+#include <charconv>
+#include <system_error>
+
+#include "port_binding.h"
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\n\r\f\v";
+constexpr std::string_view kDevDir = "/dev/";
+constexpr std::string_view kParport = "parport";
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool allDigits(std::string_view text, bool hex)
+{
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool hexLetter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!digit && !(hex && hexLetter))
+            return false;
+    }
+    return true;
+}
+
+// "parport" followed by a number, nothing else.
+bool isParportName(std::string_view name)
+{
+    return name.size() > kParport.size() && name.substr(0, kParport.size()) == kParport
+        && allDigits(name.substr(kParport.size()), false);
+}
+
+std::string quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+std::variant<PortChoice, std::string> address(std::string_view text, std::string_view given)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string_view digits = hex ? text.substr(2) : text;
+    if (!allDigits(digits, hex))
+        return "invalid port " + quoted(given)
+            + ": give an I/O address (0x378, 888) or a device (/dev/parport0)";
+    // A leading zero reads as octal to C and as decimal to people: neither is safe to guess.
+    if (!hex && digits.size() > 1 && digits[0] == '0')
+        return "invalid port " + quoted(given) + ": write a hexadecimal address with 0x (0x378)";
+    unsigned long value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                           hex ? 16 : 10);
+    (void)end;
+    if (ec != std::errc() || value < 1 || value > 0xffff)
+        return "invalid port " + quoted(given) + ": an I/O address lies between 0x1 and 0xffff";
+    return PortChoice::at(static_cast<std::uint16_t>(value));
+}
+
+std::variant<PortChoice, std::string> device(std::string path, std::string_view given,
+                                             PortSystem &system)
+{
+    PortSystem::NodeFacts node;
+    const int rc = system.inspect(path, node);
+    if (rc == -ENOENT) {
+        // /dev/parportN appears when ppdev is loaded; the panel waits for it.
+        if (path.starts_with(kDevDir) && isParportName(std::string_view(path).substr(kDevDir.size())))
+            return PortChoice::deviceNode(std::move(path));
+        return "invalid port " + quoted(given) + ": no such device";
+    }
+    if (rc < 0)
+        return "invalid port " + quoted(given) + ": " + std::generic_category().message(-rc);
+    if (!node.characterDevice || node.major != kPpdevMajor)
+        return "invalid port " + quoted(given) + ": "
+            + (node.resolved != path ? node.resolved + " is" : "it is")
+            + " not a parallel-port device (ppdev, /dev/parportN)";
+    return PortChoice::deviceNode(std::move(path));
+}
+
+} // namespace
+
+std::variant<PortChoice, std::string> parsePortChoice(std::string_view given, PortSystem &system)
+{
+    const std::string_view text = trimmed(given);
+    if (text.empty())
+        return std::string("invalid port '': give an I/O address (0x378, 888) or a device (/dev/parport0)");
+    if (text.front() == '/')
+        return device(std::string(text), given, system);
+    if (isParportName(text))
+        return device(std::string(kDevDir) + std::string(text), given, system);
+    return address(text, given);
+}
+
+std::string portIdentity(const PortChoice &choice, PortSystem &system)
+{
+    if (choice.kind == PortChoice::Kind::Address)
+        return hexAddress(choice.address);
+    // A device stands for its port: ppdev's minor number is the port's number, and the
+    // kernel lists the port's address under it.
+    PortSystem::NodeFacts node;
+    if (system.inspect(choice.device, node) < 0 || !node.characterDevice || node.major != kPpdevMajor)
+        return choice.device;
+    std::vector<PortProblem::FoundPort> ports;
+    if (kernelPorts(system, ports) == 0) {
+        for (const auto &port : ports) {
+            if (port.number == node.minor)
+                return hexAddress(port.base);
+        }
+    }
+    return "parport" + std::to_string(node.minor);
+}

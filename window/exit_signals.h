@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// SIGTERM, SIGINT and SIGHUP (a session ending, a closed terminal, Ctrl+C, kill) ask the
+// panel to end the same way its close box does.  The handler only writes the signal's
+// number into a pipe; the event loop reads it and emits requested(), so all the work of
+// ending runs on the window's thread, never inside a signal handler.
+class ExitSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ExitSignals(QObject *parent = nullptr);
+    ~ExitSignals() override;
+
+    // Whether the handlers are in place (a pipe could be made).
+    bool installed() const { return m_notifier != nullptr; }
+
+signals:
+    void requested(int signal);
+
+private:
+    void readPipe();
+
+    QSocketNotifier *m_notifier = nullptr;
+};

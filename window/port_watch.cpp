@@ -1,0 +1,24 @@
+#include "port_watch.h"
+
+#include "parallel_port.h"
+
+PortWatch::PortWatch(ParallelPort &port, QObject *parent)
+    : QObject(parent)
+    , m_port(port)
+{
+    m_timer.setInterval(kIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &PortWatch::tryAgain);
+}
+
+void PortWatch::start()
+{
+    if (m_port.waitingForPort())
+        m_timer.start();
+}
+
+void PortWatch::tryAgain()
+{
+    m_port.retry();
+    if (!m_port.waitingForPort())
+        m_timer.stop();
+}

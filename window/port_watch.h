@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class ParallelPort;
+
+// While the port cannot be driven for a reason that may pass (another program or the
+// printer driver holds it, the drivers are not loaded yet, no permission yet), tries to
+// take it again every couple of seconds; stops once it is driven or the panel ends.
+class PortWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kIntervalMs = 2000;
+
+    explicit PortWatch(ParallelPort &port, QObject *parent = nullptr);
+
+    // Starts watching if the port is waiting; does nothing otherwise.
+    void start();
+    bool watching() const { return m_timer.isActive(); }
+
+private:
+    void tryAgain();
+
+    ParallelPort &m_port;
+    QTimer m_timer;
+};
