@@ -91,7 +91,7 @@ std::variant<PortChoice, std::string> parsePortChoice(std::string_view given, Po
 {
     const std::string_view text = trimmed(given);
     if (text.empty())
-        return std::string("invalid port '': give an I/O address (0x378, 888) or a device (/dev/parport0)");
+        return address(text, given);
     if (text.front() == '/')
         return device(std::string(text), given, system);
     if (isParportName(text))

@@ -11,6 +11,7 @@
 using Machine = std::function<void(ScriptedPortSystem &)>;
 Q_DECLARE_METATYPE(Machine)
 Q_DECLARE_METATYPE(PortStatus::Access)
+Q_DECLARE_METATYPE(PortChoice)
 
 namespace {
 
@@ -26,6 +27,14 @@ void freePortAt888(ScriptedPortSystem &m)
 
 void noParportSupport(ScriptedPortSystem &)
 {
+}
+
+// The on-board port and a second one at 0x278, both with their nodes.
+void twoPorts(ScriptedPortSystem &m)
+{
+    m.loadParportPc();
+    m.addPort(0, 888);
+    m.addPort(1, 0x278);
 }
 
 QString text(const std::string &s)
@@ -55,6 +64,15 @@ private slots:
     void guardRefusesAnythingButAPhaseByte_data();
     void guardRefusesAnythingButAPhaseByte();
     void ringDrivesTheClaimedPort();
+    void bindsTheChosenPort_data();
+    void bindsTheChosenPort();
+    void retryTakesThePortOnceItIsFree_data();
+    void retryTakesThePortOnceItIsFree();
+    void retryIsSilentWhileNothingChanges();
+    void hopelessProblemsAreNotRetried_data();
+    void hopelessProblemsAreNotRetried();
+    void releaseWritesZeroOnlyAtTheEnd_data();
+    void releaseWritesZeroOnlyAtTheEnd();
 };
 
 void TestParallelPort::bindsByTheMachine_data()
@@ -145,8 +163,8 @@ void TestParallelPort::bindsByTheMachine_data()
                m.addPort(0, kOtherCard);
            })
         << A::Simulated << ""
-        << simulated + "no parallel port at 0x378 (found parport0 at 0xd010, "
-                       "parport1 at 0xd000); this panel drives 0x378 only"
+        << simulated + "no parallel port at 0x378; found parport0 at 0xd010, "
+                       "parport1 at 0xd000: start with varelto --port 0xd010 or varelto --port 0xd000"
         << false;
     QTest::newRow("no ports, though parport_pc looked")
         << Machine([](ScriptedPortSystem &m) {
@@ -355,11 +373,11 @@ void TestParallelPort::guardRefusesAnythingButAPhaseByte_data()
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("nothing energised") << 888 << 0 << "Refused to write 0 to 0x378: only 1, 2 or 4 may go to the motor";
-    QTest::newRow("two lines at once") << 888 << 3 << "Refused to write 3 to 0x378: only 1, 2 or 4 may go to the motor";
-    QTest::newRow("a line the motor lacks") << 888 << 8 << "Refused to write 8 to 0x378: only 1, 2 or 4 may go to the motor";
-    QTest::newRow("all lines") << 888 << 255 << "Refused to write 255 to 0x378: only 1, 2 or 4 may go to the motor";
-    QTest::newRow("the status register") << 889 << 2 << "Refused a write to port 0x379: this panel drives 0x378 only";
+    QTest::newRow("nothing energised") << 888 << 0 << "Refused to write 0 to the data register: only 1, 2 or 4 may go to the motor";
+    QTest::newRow("two lines at once") << 888 << 3 << "Refused to write 3 to the data register: only 1, 2 or 4 may go to the motor";
+    QTest::newRow("a line the motor lacks") << 888 << 8 << "Refused to write 8 to the data register: only 1, 2 or 4 may go to the motor";
+    QTest::newRow("all lines") << 888 << 255 << "Refused to write 255 to the data register: only 1, 2 or 4 may go to the motor";
+    QTest::newRow("the status register") << 889 << 2 << "Refused a write to port 0x379: the ring drives 0x378 only";
 }
 
 void TestParallelPort::guardRefusesAnythingButAPhaseByte()
@@ -402,6 +420,312 @@ void TestParallelPort::ringDrivesTheClaimedPort()
 
     QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{1, 2, 4, 1, 4, 2, 1}));
     QCOMPARE(sys.calls.front(), std::string("list /proc/sys/dev/parport"));
+}
+
+void TestParallelPort::bindsTheChosenPort_data()
+{
+    QTest::addColumn<Machine>("machine");
+    QTest::addColumn<PortChoice>("choice");
+    QTest::addColumn<PortStatus::Access>("access");
+    QTest::addColumn<QString>("opens"); // the one device opened, if any
+    QTest::addColumn<QString>("line");
+
+    using A = PortStatus::Access;
+    const QString simulated = "Simulated port: ";
+    const auto second = PortChoice::at(0x278);
+    const auto card = PortChoice::at(0xd010);
+    const auto device1 = PortChoice::deviceNode("/dev/parport1");
+
+    QTest::newRow("0x278 of two ports")
+        << Machine(twoPorts) << second << A::Device << "/dev/parport1" << "Driving /dev/parport1 (0x278)";
+    QTest::newRow("default of two ports") << Machine(twoPorts) << PortChoice::defaultPort() << A::Device
+                                          << "/dev/parport0" << "Driving /dev/parport0 (0x378)";
+    QTest::newRow("a PCIe card's port")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(0, 888);
+               m.addPort(2, 0xd010);
+           })
+        << card << A::Device << "/dev/parport2" << "Driving /dev/parport2 (0xd010)";
+    QTest::newRow("0x278 chosen, only 0x378 there")
+        << Machine(freePortAt888) << second << A::Simulated << ""
+        << simulated + "no parallel port at 0x278; found parport0 at 0x378: start with varelto --port 0x378";
+    QTest::newRow("default, only a card there")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(0, 0xd010);
+           })
+        << PortChoice::defaultPort() << A::Simulated << ""
+        << simulated + "no parallel port at 0x378; found parport0 at 0xd010: start with varelto --port 0xd010";
+    QTest::newRow("0x278 held by lp")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.addHolder(1, "lp");
+           })
+        << second << A::Simulated << "/dev/parport1"
+        << simulated + "/dev/parport1 (0x278) is held by the printer driver lp; free it with sudo modprobe -r lp";
+    QTest::newRow("0x278 without its node, unprivileged")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(1, 0x278, false);
+               m.iopermResult = -EPERM;
+           })
+        << second << A::Simulated << "/dev/parport1"
+        << simulated + "the port at 0x278 has no /dev/parport1; load ppdev with sudo modprobe ppdev";
+    QTest::newRow("0x278, no ppdev, privileged")
+        << Machine(noParportSupport) << second << A::DirectIo << "" << "Driving I/O port 0x278 directly";
+    QTest::newRow("0x278, no port I/O on this processor")
+        << Machine([](ScriptedPortSystem &m) { m.iopermResult = -ENOSYS; }) << second << A::Simulated << ""
+        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc "
+                       "ppdev (direct access to 0x278 failed: Function not implemented)";
+    QTest::newRow("device of the second port")
+        << Machine(twoPorts) << device1 << A::Device << "/dev/parport1" << "Driving /dev/parport1 (0x278)";
+    QTest::newRow("device through a symbolic link")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.addSymlink("/dev/motor", "/dev/parport1");
+           })
+        << PortChoice::deviceNode("/dev/motor") << A::Device << "/dev/motor"
+        << "Driving /dev/motor (0x278)";
+    QTest::newRow("device whose port the kernel does not list")
+        << Machine([](ScriptedPortSystem &m) { m.nodes.insert("/dev/parport1"); })
+        << device1 << A::Device << "/dev/parport1" << "Driving /dev/parport1";
+    QTest::newRow("device not there yet, privileged")
+        << Machine(noParportSupport) << device1 << A::Simulated << ""
+        << simulated + "there is no /dev/parport1; load ppdev with sudo modprobe ppdev";
+    QTest::newRow("device, permission denied")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.openErrors["/dev/parport1"] = -EACCES;
+           })
+        << device1 << A::Simulated << "/dev/parport1"
+        << simulated + "permission denied on /dev/parport1; join group lp (sudo adduser $USER lp), "
+                       "then log in again";
+    QTest::newRow("device held by another program")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.addHolder(1, "ppdev1");
+           })
+        << device1 << A::Simulated << "/dev/parport1"
+        << simulated + "/dev/parport1 (0x278) is held by another program (a second copy of this "
+                       "panel?); close it";
+    QTest::newRow("device turned into a link to a terminal")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.addOtherNode("/dev/tty1", true, 4, 1);
+               m.addSymlink("/dev/motor", "/dev/tty1");
+           })
+        << PortChoice::deviceNode("/dev/motor") << A::Simulated << ""
+        << simulated + "/dev/motor is not a parallel-port device (ppdev); nothing was written to it";
+}
+
+// Whatever port is chosen, only that port is opened, and only as it is today for 0x378:
+// one device, claimed exclusively, or direct I/O where there is no device, or nothing.
+void TestParallelPort::bindsTheChosenPort()
+{
+    QFETCH(Machine, machine);
+    QFETCH(PortChoice, choice);
+    QFETCH(PortStatus::Access, access);
+    QFETCH(QString, opens);
+    QFETCH(QString, line);
+
+    ScriptedPortSystem sys;
+    machine(sys);
+    {
+        ParallelPort port(sys, choice);
+        port.Out32(kPort, 1);
+
+        QCOMPARE(port.status().access, access);
+        QCOMPARE(text(port.status().line), line);
+        QCOMPARE(sys.told, std::vector<std::string>{port.status().line});
+
+        std::vector<std::string> opened;
+        for (const auto &call : sys.calls) {
+            if (call.starts_with("open "))
+                opened.push_back(call.substr(5));
+        }
+        QCOMPARE(opened, opens.isEmpty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{opens.toStdString()});
+        const bool driven = access != PortStatus::Access::Simulated;
+        QCOMPARE(sys.dataRegister, driven ? std::vector<std::uint8_t>{1} : std::vector<std::uint8_t>{});
+        if (access == PortStatus::Access::DirectIo)
+            QCOMPARE(sys.portIoAddress, choice.address);
+        QCOMPARE(sys.sharedClaims, 0);
+    }
+    QVERIFY(sys.openFds.empty());
+    QVERIFY(!sys.portIoHeld);
+}
+
+void TestParallelPort::retryTakesThePortOnceItIsFree_data()
+{
+    QTest::addColumn<Machine>("before");
+    QTest::addColumn<Machine>("after");
+    QTest::addColumn<PortChoice>("choice");
+    QTest::addColumn<QString>("driving");
+
+    const auto unprivileged = [](ScriptedPortSystem &m) { m.iopermResult = -EPERM; };
+    QTest::newRow("printer driver unloaded")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.addHolder(0, "lp");
+           })
+        << Machine([](ScriptedPortSystem &m) { m.claimError = 0; }) << PortChoice::defaultPort()
+        << "Driving /dev/parport0 (0x378)";
+    QTest::newRow("drivers loaded later")
+        << Machine(unprivileged) << Machine(freePortAt888) << PortChoice::defaultPort()
+        << "Driving /dev/parport0 (0x378)";
+    QTest::newRow("ppdev loaded later")
+        << Machine([&](ScriptedPortSystem &m) {
+               unprivileged(m);
+               m.loadParportPc();
+               m.addPort(1, 0x278, false);
+           })
+        << Machine([](ScriptedPortSystem &m) { m.nodes.insert("/dev/parport1"); }) << PortChoice::at(0x278)
+        << "Driving /dev/parport1 (0x278)";
+    QTest::newRow("device appears")
+        << Machine(unprivileged) << Machine(twoPorts) << PortChoice::deviceNode("/dev/parport1")
+        << "Driving /dev/parport1 (0x278)";
+    QTest::newRow("node given to the user")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.openErrors["/dev/parport0"] = -EACCES;
+           })
+        << Machine([](ScriptedPortSystem &m) { m.openErrors.clear(); }) << PortChoice::defaultPort()
+        << "Driving /dev/parport0 (0x378)";
+}
+
+// The ring steps on while the port is simulated; once it is free, the next try takes it and
+// the phase the indicators show goes to the motor once, with no extra step.
+void TestParallelPort::retryTakesThePortOnceItIsFree()
+{
+    QFETCH(Machine, before);
+    QFETCH(Machine, after);
+    QFETCH(PortChoice, choice);
+    QFETCH(QString, driving);
+
+    ScriptedPortSystem sys;
+    before(sys);
+    DriveRecorder rec;
+    ParallelPort port(sys, choice);
+    std::vector<PortStatus> announced;
+    port.setStatusListener([&](const PortStatus &s) { announced.push_back(s); });
+    PhaseRing ring(rec, port);
+
+    startUp(ring, rec);
+    tick(ring);
+    tick(ring);
+    QVERIFY(port.waitingForPort());
+    QVERIFY(sys.dataRegister.empty());
+
+    after(sys);
+    QVERIFY(port.retry());
+    QVERIFY(!port.waitingForPort());
+    QCOMPARE(port.status().access, PortStatus::Access::Device);
+    QCOMPARE(text(port.status().line), driving);
+    QCOMPARE(sys.dataRegister, std::vector<std::uint8_t>{ring.Salidas[2]}); // two steps on: index 2
+    QCOMPARE(announced.size(), std::size_t(2));
+    QCOMPARE(text(announced.back().line), driving);
+
+    tick(ring);
+    QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{4, 1}));
+    const auto calls = sys.calls.size();
+    QVERIFY(port.retry()); // driven: nothing more to do
+    QCOMPARE(sys.calls.size(), calls);
+}
+
+void TestParallelPort::retryIsSilentWhileNothingChanges()
+{
+    ScriptedPortSystem sys;
+    freePortAt888(sys);
+    sys.addHolder(0, "lp");
+    ParallelPort port(sys);
+    int announced = 0;
+    port.setStatusListener([&](const PortStatus &) { ++announced; });
+    port.Out32(kPort, 1);
+
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!port.retry());
+    QCOMPARE(announced, 1);
+    QCOMPARE(sys.told.size(), std::size_t(1));
+    QVERIFY(sys.openFds.empty()); // each try closes what it opened
+
+    // A different reason is said once.
+    sys.openErrors["/dev/parport0"] = -EACCES;
+    QVERIFY(!port.retry());
+    QVERIFY(!port.retry());
+    QCOMPARE(announced, 2);
+    QVERIFY(text(sys.told.back()).contains("permission denied"));
+    QVERIFY(port.waitingForPort());
+}
+
+void TestParallelPort::hopelessProblemsAreNotRetried_data()
+{
+    QTest::addColumn<Machine>("machine");
+    QTest::addColumn<PortChoice>("choice");
+
+    QTest::newRow("driven") << Machine(freePortAt888) << PortChoice::defaultPort();
+    QTest::newRow("driven directly") << Machine(noParportSupport) << PortChoice::defaultPort();
+    QTest::newRow("not a ppdev device")
+        << Machine([](ScriptedPortSystem &m) { m.addOtherNode("/dev/null", true, 1, 3); })
+        << PortChoice::deviceNode("/dev/null");
+    QTest::newRow("claim fails otherwise")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.exclError = -EINVAL;
+           })
+        << PortChoice::defaultPort();
+}
+
+void TestParallelPort::hopelessProblemsAreNotRetried()
+{
+    QFETCH(Machine, machine);
+    QFETCH(PortChoice, choice);
+
+    ScriptedPortSystem sys;
+    machine(sys);
+    ParallelPort port(sys, choice);
+    QVERIFY(!port.waitingForPort()); // nothing before the first write
+    port.Out32(kPort, 1);
+    QVERIFY(!port.waitingForPort());
+    const auto calls = sys.calls.size();
+    port.retry();
+    QCOMPARE(sys.calls.size(), calls);
+}
+
+void TestParallelPort::releaseWritesZeroOnlyAtTheEnd_data()
+{
+    QTest::addColumn<Machine>("machine");
+    QTest::addColumn<bool>("driven");
+
+    QTest::newRow("ppdev") << Machine(freePortAt888) << true;
+    QTest::newRow("direct I/O") << Machine(noParportSupport) << true;
+    QTest::newRow("simulated") << Machine([](ScriptedPortSystem &m) { m.iopermResult = -EPERM; }) << false;
+}
+
+void TestParallelPort::releaseWritesZeroOnlyAtTheEnd()
+{
+    QFETCH(Machine, machine);
+    QFETCH(bool, driven);
+
+    ScriptedPortSystem sys;
+    machine(sys);
+    DriveRecorder rec;
+    {
+        ParallelPort port(sys);
+        PhaseRing ring(rec, port);
+        startUp(ring, rec);
+        for (int i = 0; i < 4; ++i)
+            tick(ring);
+        port.release();
+        QVERIFY(!port.status().failed); // 0 is the panel's own, not a refused byte
+    }
+    const std::vector<std::uint8_t> ring{1, 2, 4, 1, 2};
+    std::vector<std::uint8_t> expected;
+    if (driven) {
+        expected = ring;
+        expected.push_back(0);
+    }
+    QCOMPARE(sys.dataRegister, expected);
 }
 
 QTEST_GUILESS_MAIN(TestParallelPort)

@@ -1,0 +1,156 @@
+#include <QtTest>
+
+#include "port_choice.h"
+#include "scripted_port_system.h"
+
+Q_DECLARE_METATYPE(PortChoice)
+
+namespace {
+
+// A machine with two ppdev nodes, the usual other nodes and the links people make.
+void describeMachine(ScriptedPortSystem &m)
+{
+    m.loadParportPc();
+    m.addPort(0, 0x378);
+    m.addPort(1, 0x278);
+    m.addOtherNode("/dev/null", true, 1, 3);
+    m.addOtherNode("/dev/tty1", true, 4, 1);
+    m.addOtherNode("/dev/lp0", true, 6, 0); // the printer driver's node, not ppdev
+    m.addOtherNode("/etc/passwd", false, 0, 0);
+    m.addOtherNode("/dev", false, 0, 0);
+    m.addSymlink("/dev/motor", "/dev/parport1");
+    m.addSymlink("/tmp/sneaky", "/etc/passwd");
+    m.addSymlink("/dev/parport9", "/dev/null");
+}
+
+} // namespace
+
+class TestPortChoice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsAddressesAndDevices_data();
+    void readsAddressesAndDevices();
+    void refusesWhatIsNotAPort_data();
+    void refusesWhatIsNotAPort();
+    void sameIdentityWhicheverWayAPortIsNamed_data();
+    void sameIdentityWhicheverWayAPortIsNamed();
+};
+
+void TestPortChoice::readsAddressesAndDevices_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<PortChoice>("choice");
+
+    const auto at = [](unsigned a) { return PortChoice::at(static_cast<std::uint16_t>(a)); };
+    QTest::newRow("hex") << "0x378" << at(0x378);
+    QTest::newRow("hex, capital X and digits") << "0XD010" << at(0xd010);
+    QTest::newRow("hex, mixed case") << "0xDc00" << at(0xdc00);
+    QTest::newRow("decimal") << "632" << at(0x278);
+    QTest::newRow("decimal of the default") << "888" << at(0x378);
+    QTest::newRow("lowest") << "0x1" << at(1);
+    QTest::newRow("highest") << "0xffff" << at(0xffff);
+    QTest::newRow("highest, decimal") << "65535" << at(0xffff);
+    QTest::newRow("blanks around") << "  0x278\t" << at(0x278);
+    QTest::newRow("hex with leading zeros") << "0x0378" << at(0x378);
+    QTest::newRow("device") << "/dev/parport1" << PortChoice::deviceNode("/dev/parport1");
+    QTest::newRow("device by its name") << "parport0" << PortChoice::deviceNode("/dev/parport0");
+    QTest::newRow("device through a link") << "/dev/motor" << PortChoice::deviceNode("/dev/motor");
+    // ppdev may be loaded after the panel starts: the panel waits for the node.
+    QTest::newRow("device not there yet") << "/dev/parport3" << PortChoice::deviceNode("/dev/parport3");
+    QTest::newRow("device by name, not there yet") << "parport12" << PortChoice::deviceNode("/dev/parport12");
+}
+
+void TestPortChoice::readsAddressesAndDevices()
+{
+    QFETCH(QString, value);
+    QFETCH(PortChoice, choice);
+
+    ScriptedPortSystem sys;
+    describeMachine(sys);
+    const auto result = parsePortChoice(value.toStdString(), sys);
+    const auto *got = std::get_if<PortChoice>(&result);
+    QVERIFY2(got, std::get_if<std::string>(&result) ? std::get<std::string>(result).c_str() : "");
+    QCOMPARE(*got, choice);
+    for (const auto &call : sys.calls)
+        QVERIFY2(call.starts_with("inspect "), call.c_str()); // looked at, never opened
+}
+
+void TestPortChoice::refusesWhatIsNotAPort_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("empty") << "" << "invalid port '': give an I/O address";
+    QTest::newRow("blank") << "  " << "invalid port '  ': give an I/O address";
+    QTest::newRow("zero") << "0" << "between 0x1 and 0xffff";
+    QTest::newRow("hex zero") << "0x0" << "between 0x1 and 0xffff";
+    QTest::newRow("past 16 bits") << "0x10000" << "between 0x1 and 0xffff";
+    QTest::newRow("past 16 bits, decimal") << "65536" << "between 0x1 and 0xffff";
+    QTest::newRow("overflows any integer") << "0x1000000000000000000000000" << "between 0x1 and 0xffff";
+    QTest::newRow("overflows, decimal") << "99999999999999999999999" << "between 0x1 and 0xffff";
+    QTest::newRow("negative") << "-888" << "give an I/O address";
+    QTest::newRow("plus sign") << "+888" << "give an I/O address";
+    QTest::newRow("bare 0x") << "0x" << "give an I/O address";
+    QTest::newRow("octal-looking") << "0378" << "write a hexadecimal address with 0x";
+    QTest::newRow("hex without 0x") << "d010" << "give an I/O address";
+    QTest::newRow("hex digit in decimal") << "37a" << "give an I/O address";
+    QTest::newRow("blank inside") << "0x 378" << "give an I/O address";
+    QTest::newRow("trailing junk") << "0x378;" << "give an I/O address";
+    QTest::newRow("h suffix") << "378h" << "give an I/O address";
+    QTest::newRow("LPT name") << "LPT1" << "give an I/O address";
+    QTest::newRow("relative path") << "dev/parport0" << "give an I/O address";
+    QTest::newRow("null device") << "/dev/null" << "it is not a parallel-port device";
+    QTest::newRow("terminal") << "/dev/tty1" << "it is not a parallel-port device";
+    QTest::newRow("printer node") << "/dev/lp0" << "it is not a parallel-port device";
+    QTest::newRow("regular file") << "/etc/passwd" << "it is not a parallel-port device";
+    QTest::newRow("directory") << "/dev" << "it is not a parallel-port device";
+    QTest::newRow("link to a regular file") << "/tmp/sneaky" << "/etc/passwd is not a parallel-port device";
+    QTest::newRow("ppdev name linked elsewhere") << "/dev/parport9" << "/dev/null is not a parallel-port device";
+    QTest::newRow("name of a link elsewhere") << "parport9" << "/dev/null is not a parallel-port device";
+    QTest::newRow("missing, not a ppdev name") << "/dev/motor2" << "no such device";
+    QTest::newRow("missing, ppdev name elsewhere") << "/tmp/parport0" << "no such device";
+}
+
+void TestPortChoice::refusesWhatIsNotAPort()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+
+    ScriptedPortSystem sys;
+    describeMachine(sys);
+    const auto result = parsePortChoice(value.toStdString(), sys);
+    const auto *line = std::get_if<std::string>(&result);
+    QVERIFY2(line, "taken as a port");
+    QVERIFY2(QString::fromStdString(*line).contains(problem), line->c_str());
+    QVERIFY(!line->empty() && line->find('\n') == std::string::npos);
+    for (const auto &call : sys.calls)
+        QVERIFY2(call.starts_with("inspect "), call.c_str());
+}
+
+void TestPortChoice::sameIdentityWhicheverWayAPortIsNamed_data()
+{
+    QTest::addColumn<PortChoice>("choice");
+    QTest::addColumn<QString>("identity");
+
+    QTest::newRow("default") << PortChoice::defaultPort() << "0x378";
+    QTest::newRow("its device") << PortChoice::deviceNode("/dev/parport0") << "0x378";
+    QTest::newRow("second port") << PortChoice::at(0x278) << "0x278";
+    QTest::newRow("its device through a link") << PortChoice::deviceNode("/dev/motor") << "0x278";
+    QTest::newRow("a device the kernel does not list") << PortChoice::deviceNode("/dev/parport5")
+                                                       << "/dev/parport5";
+}
+
+void TestPortChoice::sameIdentityWhicheverWayAPortIsNamed()
+{
+    QFETCH(PortChoice, choice);
+    QFETCH(QString, identity);
+
+    ScriptedPortSystem sys;
+    describeMachine(sys);
+    QCOMPARE(QString::fromStdString(portIdentity(choice, sys)), identity);
+}
+
+QTEST_GUILESS_MAIN(TestPortChoice)
+#include "tst_port_choice.moc"

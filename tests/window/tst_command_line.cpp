@@ -1,0 +1,134 @@
+#include <QtTest>
+
+#include "command_line.h"
+#include "scripted_port_system.h"
+
+Q_DECLARE_METATYPE(PortChoice)
+Q_DECLARE_METATYPE(command_line::OnExit)
+
+using command_line::OnExit;
+
+namespace {
+
+void describeMachine(ScriptedPortSystem &m)
+{
+    m.loadParportPc();
+    m.addPort(0, 0x378);
+    m.addPort(1, 0x278);
+    m.addOtherNode("/dev/null", true, 1, 3);
+    m.addOtherNode("/etc/passwd", false, 0, 0);
+}
+
+QStringList argv(const QString &line)
+{
+    return QStringList{QStringLiteral("varelto")} + line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsThePanel_data();
+    void startsThePanel();
+    void endsAtOnce_data();
+    void endsAtOnce();
+};
+
+void TestCommandLine::startsThePanel_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<PortChoice>("port");
+    QTest::addColumn<OnExit>("onExit");
+
+    const auto lpt1 = PortChoice::defaultPort();
+    QTest::newRow("no argument: as it always was") << "" << lpt1 << OnExit::Hold;
+    QTest::newRow("second port") << "--port 0x278" << PortChoice::at(0x278) << OnExit::Hold;
+    QTest::newRow("value after =") << "--port=632" << PortChoice::at(0x278) << OnExit::Hold;
+    QTest::newRow("device") << "--port /dev/parport1" << PortChoice::deviceNode("/dev/parport1") << OnExit::Hold;
+    QTest::newRow("release") << "--on-exit release" << lpt1 << OnExit::Release;
+    QTest::newRow("hold said") << "--on-exit=hold" << lpt1 << OnExit::Hold;
+    QTest::newRow("both, any order") << "--on-exit release --port 0xd010" << PortChoice::at(0xd010)
+                                     << OnExit::Release;
+    // Qt's own options are QApplication's to take.
+    QTest::newRow("Qt's platform") << "-platform offscreen" << lpt1 << OnExit::Hold;
+    QTest::newRow("Qt's platform, double dash") << "--platform offscreen --port 0x278"
+                                                << PortChoice::at(0x278) << OnExit::Hold;
+    QTest::newRow("Qt's display and style") << "-display :3 -style=fusion -reverse" << lpt1 << OnExit::Hold;
+}
+
+void TestCommandLine::startsThePanel()
+{
+    QFETCH(QString, arguments);
+    QFETCH(PortChoice, port);
+    QFETCH(OnExit, onExit);
+
+    ScriptedPortSystem sys;
+    describeMachine(sys);
+    const auto outcome = command_line::parse(argv(arguments), sys);
+    QVERIFY2(outcome.run, qPrintable(outcome.error));
+    QVERIFY(outcome.error.isEmpty());
+    QVERIFY(outcome.out.isEmpty());
+    QCOMPARE(outcome.options.port, port);
+    QCOMPARE(outcome.options.onExit, onExit);
+}
+
+void TestCommandLine::endsAtOnce_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");   // a piece of what goes to standard output
+    QTest::addColumn<QString>("error"); // a piece of the one line on standard error
+
+    QTest::newRow("help") << "--help" << 0 << "--port PORT" << "";
+    QTest::newRow("help, short") << "-h" << 0 << "--on-exit hold|release" << "";
+    QTest::newRow("help wins over a bad port") << "--port /dev/null --help" << 0 << "Usage: varelto" << "";
+    QTest::newRow("version") << "--version" << 0 << "varelto " VARELTO_VERSION "\n" << "";
+    QTest::newRow("version, short") << "-v" << 0 << "varelto " VARELTO_VERSION "\n" << "";
+    QTest::newRow("unknown option") << "--prot 0x278" << 2 << "" << "unknown option 'prot'";
+    QTest::newRow("unknown short option") << "-x" << 2 << "" << "unknown option 'x'";
+    QTest::newRow("missing value") << "--port" << 2 << "" << "missing value after '--port'";
+    QTest::newRow("stray argument") << "0x278" << 2 << "" << "unexpected argument '0x278'";
+    QTest::newRow("port twice") << "--port 0x278 --port 0x378" << 2 << "" << "--port given more than once";
+    QTest::newRow("address too large") << "--port 0x10000" << 2 << "" << "between 0x1 and 0xffff";
+    QTest::newRow("not an address") << "--port lpt1" << 2 << "" << "invalid port 'lpt1'";
+    QTest::newRow("null device") << "--port /dev/null" << 2 << "" << "not a parallel-port device";
+    QTest::newRow("regular file") << "--port /etc/passwd" << 2 << "" << "not a parallel-port device";
+    QTest::newRow("bad exit state") << "--on-exit off" << 2 << "" << "invalid value 'off' for --on-exit";
+    QTest::newRow("exit state in capitals") << "--on-exit RELEASE" << 2 << "" << "for --on-exit";
+}
+
+// Help, the version and every refused value end before any port is even looked for:
+// the only thing the machine is asked is what a device path names.
+void TestCommandLine::endsAtOnce()
+{
+    QFETCH(QString, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, error);
+
+    ScriptedPortSystem sys;
+    describeMachine(sys);
+    const auto outcome = command_line::parse(argv(arguments), sys);
+    QVERIFY(!outcome.run);
+    QCOMPARE(outcome.exitStatus, status);
+    QVERIFY2(outcome.out.contains(out), qPrintable(outcome.out));
+    if (error.isEmpty()) {
+        QVERIFY(outcome.error.isEmpty());
+    } else {
+        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+        QVERIFY(outcome.error.startsWith(QLatin1String("varelto: ")));
+        QVERIFY(outcome.error.endsWith(QLatin1String("see varelto --help")));
+        QVERIFY(!outcome.error.contains(QLatin1Char('\n')));
+        QVERIFY(outcome.out.isEmpty());
+    }
+    for (const auto &call : sys.calls)
+        QVERIFY2(call.starts_with("inspect "), call.c_str());
+    QVERIFY(sys.dataRegister.empty());
+    QVERIFY(sys.told.empty());
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_command_line.moc"
