@@ -15,6 +15,6 @@ struct PortStatus
     Access access = Access::Unbound;
     bool failed = false; // a write failed after the port was bound
     std::string where;   // what is driven, e.g. "/dev/parport0 (0x378)"; empty when simulated
-    std::string chosen;  // the port the user chose: "0x378", "/dev/parport1"
+    std::string chosen = "0x378"; // the port the user chose: "0x378", "/dev/parport1"
     std::string line;    // one short line a user can act on
 };
