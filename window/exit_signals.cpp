@@ -36,8 +36,15 @@ ExitSignals::ExitSignals(QObject *parent)
     action.sa_handler = onExitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals)
+    for (const int signal : kSignals) {
+        // A signal the panel was started with ignored stays ignored: nohup's SIGHUP, the
+        // SIGINT of a job a shell started in the background.
+        struct sigaction inherited{};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+        m_handled.push_back(signal);
+    }
 }
 
 ExitSignals::~ExitSignals()
@@ -47,7 +54,7 @@ ExitSignals::~ExitSignals()
     struct sigaction action{};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (const int signal : kSignals)
+    for (const int signal : m_handled)
         ::sigaction(signal, &action, nullptr);
     delete m_notifier;
     m_notifier = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 class QSocketNotifier;
 
 // SIGTERM, SIGINT and SIGHUP (a session ending, a closed terminal, Ctrl+C, kill) ask the
@@ -26,4 +28,5 @@ private:
     void readPipe();
 
     QSocketNotifier *m_notifier = nullptr;
+    std::vector<int> m_handled;
 };
