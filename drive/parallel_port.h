@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "modfunciones.h"
 #include "port_binding.h"
@@ -11,6 +15,10 @@
 // The panel's Out32: on its first call the ring's 888 is bound to the chosen port's data
 // register (0x378 unless chosen otherwise), then one system call per write.  Never needs
 // root.
+//
+// Steps write from the stepping thread while the window's thread retries the binding and
+// reads the status: every member below is guarded by one lock, taken for a write's one
+// system call.  The listener and standard error are told after the lock is let go.
 class ParallelPort final : public modFunciones::Out32Routine
 {
 public:
@@ -26,10 +34,13 @@ public:
     // Writes only 1, 2 or 4 to 888; anything else is refused and reported, never written.
     void Out32(std::int16_t port, std::uint8_t value) override;
 
-    const PortStatus &status() const;
+    PortStatus status() const;
     // Called once when the port is bound, once when a write first fails, and whenever a
-    // new attempt to bind changes what the status says.
+    // new attempt to bind changes what the status says; on the thread that wrote or
+    // retried.  Set it before the first write.
     void setStatusListener(std::function<void(const PortStatus &)> listener);
+    // Added to every status line from now on: how the steps are made.
+    void setNote(std::string note);
 
     // Whether the port is simulated for a reason that may pass: held by another program
     // or driver, drivers not loaded yet, no permission yet.  Never before the first call.
@@ -45,17 +56,21 @@ public:
 
     // The last byte that went to the data register, or would have on the simulated port
     // (0 before the first write).
-    std::uint8_t lastByte() const { return m_lastByte; }
+    std::uint8_t lastByte() const;
 
 private:
+    // What is to be told once the lock is let go: at most a binding and a fault.
+    using Said = std::array<std::optional<PortStatus>, 2>;
+
     ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice);
-    void bind();
-    void reportFault(const PortProblem &problem);
-    void announce();
+    void bind(Said &said);
+    void reportFault(const PortProblem &problem, Said &said);
+    void announce(const Said &said);
 
     std::unique_ptr<PortSystem> m_ownSystem; // only when the machine's own calls are used
     PortSystem &m_system;
-    PortChoice m_choice;
+    const PortChoice m_choice;
+    mutable std::mutex m_lock;
     ClaimedPort m_port; // declared after the system it gives the port back through
     PortStatus m_status;
     std::function<void(const PortStatus &)> m_listener;

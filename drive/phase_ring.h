@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -35,8 +36,12 @@ public:
     // Decimal texts of the phase colours, converted back to a number each time one is applied.
     std::array<std::string, 3> Colores{};
     std::array<std::uint8_t, 3> Salidas{};
-    std::int16_t Posicion = 0;
-    std::int16_t Sentido = 0;
+    // The two fields the stepping thread shares with the window's (tick_timer.h): each
+    // step moves Posicion and the window repaints from it; the sense buttons store
+    // Sentido on the window's thread and each step reads it.  The tables are filled at
+    // start-up, before the first step, and only read afterwards.
+    std::atomic<std::int16_t> Posicion{0};
+    std::atomic<std::int16_t> Sentido{0};
 
 private:
     void lightCurrentPhase();

@@ -17,4 +17,8 @@ struct PortStatus
     std::string where;   // what is driven, e.g. "/dev/parport0 (0x378)"; empty when simulated
     std::string chosen = "0x378"; // the port the user chose: "0x378", "/dev/parport1"
     std::string line;    // one short line a user can act on
+    std::string note;    // how the steps are made, e.g. ", real-time priority 20"
+
+    // The line with its note: what standard error and the window show.
+    std::string fullLine() const { return line + note; }
 };

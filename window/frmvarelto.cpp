@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QThread>
 
 #include "fonts.h"
 #include "led.h"
@@ -111,11 +112,12 @@ void frmVarelto::beforeApplication()
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
-frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent)
+frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent,
+                       TickTimer::Delivery delivery)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
     , m_ring(*this, port)
-    , tmr(this)
+    , tmr(delivery, this)
 {
     initPanelResources();
     fonts::ensurePanelFamilies();
@@ -133,10 +135,14 @@ frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent)
     setFixedSize(kClientArea);
 
     createControls();
-    connect(&tmr, &TickTimer::Timer, this, &frmVarelto::tmr_Timer);
+    // Direct: on the stepping thread the step runs there, not queued behind the display.
+    connect(&tmr, &TickTimer::Timer, this, &frmVarelto::tmr_Timer, Qt::DirectConnection);
 }
 
-frmVarelto::~frmVarelto() = default;
+frmVarelto::~frmVarelto()
+{
+    tmr.stop(); // no step may reach a window that is going
+}
 
 void frmVarelto::createControls()
 {
@@ -198,13 +204,31 @@ void frmVarelto::Form_Load()
 
 void frmVarelto::paint(std::int16_t index, ColourNumber colour)
 {
-    Leds.at(static_cast<std::size_t>(index))->setBackColor(colour);
+    if (QThread::currentThread() == thread()) {
+        Leds.at(static_cast<std::size_t>(index))->setBackColor(colour);
+        return;
+    }
+    if (!m_mirrorQueued.exchange(true))
+        QMetaObject::invokeMethod(this, &frmVarelto::mirrorPhase, Qt::QueuedConnection);
+}
+
+// The lit indicator in its phase's colour, the other two grey: what the steps made of
+// them, however many came since the last repaint.
+void frmVarelto::mirrorPhase()
+{
+    m_mirrorQueued.store(false);
+    const std::int16_t lit = m_ring.Posicion;
+    for (std::int16_t i = 0; i < 3; ++i) {
+        const auto colour = i == lit ? colourFromText(m_ring.Colores.at(static_cast<std::size_t>(i)))
+                                     : colour::kGrey;
+        Leds.at(static_cast<std::size_t>(i))->setBackColor(colour);
+    }
 }
 
 void frmVarelto::showPortStatus(const PortStatus &status)
 {
     setWindowTitle(captionFor(status));
-    setToolTip(QString::fromStdString(status.line));
+    setToolTip(QString::fromStdString(status.fullLine()));
 }
 
 void frmVarelto::keyPressEvent(QKeyEvent *event)

@@ -30,10 +30,17 @@ public:
     static void beforeApplication();
 
     // `port` receives the start-up byte and one byte per step; it must outlive the window.
-    explicit frmVarelto(modFunciones::Out32Routine &port, QWidget *parent = nullptr);
+    // The steps run where `delivery` says: the running panel makes them on a stepping
+    // thread of their own, so a stalled display never stalls the motor; the window's
+    // thread then only mirrors the lit phase.  `port` must then take writes from that
+    // thread.
+    explicit frmVarelto(modFunciones::Out32Routine &port, QWidget *parent = nullptr,
+                        TickTimer::Delivery delivery = TickTimer::Delivery::EventThread);
     ~frmVarelto() override;
 
     // The window's share of the drive: sets the background colour of `Leds` index.
+    // Called from the stepping thread, it leaves the widgets alone and has the window's
+    // thread repaint all three from Posicion instead (mirrorPhase).
     void paint(std::int16_t index, ColourNumber colour) override;
 
     // Shows in the caption which port is driven, the full line as tooltip.
@@ -59,10 +66,14 @@ private slots:
 private:
     void Form_Load();
     void createControls();
+    void mirrorPhase();
 
     PhaseRing m_ring;
     TickTimer tmr;
     bool m_loaded = false;
+    // Set by the stepping thread when the indicators are behind; one repaint is queued
+    // however many steps came meanwhile.
+    std::atomic<bool> m_mirrorQueued{false};
 
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;

@@ -8,6 +8,7 @@
 #include "frmvarelto.h"
 #include "parallel_port.h"
 #include "port_watch.h"
+#include "realtime.h"
 #include "single_panel.h"
 
 namespace {
@@ -61,22 +62,33 @@ int main(int argc, char *argv[])
     }
 
     ParallelPort port(options.port);
-    frmVarelto window(port);
-    // The port binds at the start-up byte, just before the window first shows; the
-    // caption then tells whether the device is really driven.
-    port.setStatusListener([&window](const PortStatus &status) { window.showPortStatus(status); });
-    window.showPortStatus(port.status());
-    QObject::connect(&single, &SinglePanel::raiseRequested, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
-    window.show();
+    int status = 0;
+    {
+        // The steps run on a stepping thread of their own; the window only mirrors them.
+        frmVarelto window(port, nullptr, TickTimer::Delivery::OwnThread);
+        const long stepper = window.timer().steppingThreadId();
+        port.setNote(stepper ? realtime::note(realtime::request(stepper))
+                             : ", steps on the window's thread: " + window.timer().threadProblem());
 
-    PortWatch watch(port);
-    watch.start();
+        // The port binds at the start-up byte, just before the window first shows; the
+        // caption then tells whether the device is really driven.  A step's write may
+        // report from the stepping thread: the window hears of it on its own thread.
+        port.setStatusListener([&window](const PortStatus &s) {
+            QMetaObject::invokeMethod(&window, [&window, s] { window.showPortStatus(s); });
+        });
+        window.showPortStatus(port.status());
+        QObject::connect(&single, &SinglePanel::raiseRequested, &window, [&window] {
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+        });
+        window.show();
 
-    const int status = app.exec();
+        PortWatch watch(port);
+        watch.start();
+
+        status = app.exec();
+    } // the window stops its stepping thread as it goes: no step after this
     if (options.onExit == command_line::OnExit::Release)
         port.release();
     return status;

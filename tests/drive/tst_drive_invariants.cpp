@@ -42,8 +42,8 @@ void TestDriveInvariants::randomRunsKeepTheInvariants()
     for (int n = 0; n < events; ++n) {
         const auto logBefore = rec.log.size();
         const auto bytesBefore = rec.bytes.size();
-        const auto posBefore = ring.Posicion;
-        const auto senseBefore = ring.Sentido;
+        const auto posBefore = ring.Posicion.load();
+        const auto senseBefore = ring.Sentido.load();
         const auto periodBefore = rec.Interval();
 
         const unsigned what = rng() % 8;
@@ -71,14 +71,14 @@ void TestDriveInvariants::randomRunsKeepTheInvariants()
             for (auto i = logBefore; i < rec.log.size(); ++i)
                 QCOMPARE(rec.log[i].kind, DriveEvent::Kind::SetInterval);
             QCOMPARE(rec.bytes.size(), bytesBefore);
-            QCOMPARE(ring.Posicion, posBefore);
+            QCOMPARE(ring.Posicion.load(), posBefore);
             if (what >= 6)
-                QCOMPARE(ring.Sentido, senseBefore);
+                QCOMPARE(ring.Sentido.load(), senseBefore);
             else
                 QCOMPARE(rec.Interval(), periodBefore);
         }
 
-        const int pos = ring.Posicion;
+        const int pos = ring.Posicion.load();
         QVERIFY(pos >= 0 && pos <= 2);
         for (int i = 0; i < 3; ++i) {
             const ColourNumber want = i == pos ? phaseColour[std::size_t(i)] : colour::kGrey;

@@ -362,9 +362,9 @@ void TestParallelPort::failingWriteIsReportedOnceAndTheRingKeepsStepping()
     // Every step still paints and still tries its one write.
     QCOMPARE(countOf(sys.calls, "PPWDATA"), 1 + kSteps);
     QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{1, 2, 4}));
-    QCOMPARE(ring.Posicion, std::int16_t(kSteps % 3));
-    QCOMPARE(rec.shown[static_cast<std::size_t>(ring.Posicion)],
-             colourFromText(ring.Colores[static_cast<std::size_t>(ring.Posicion)]));
+    QCOMPARE(ring.Posicion.load(), std::int16_t(kSteps % 3));
+    QCOMPARE(rec.shown[static_cast<std::size_t>(ring.Posicion.load())],
+             colourFromText(ring.Colores[static_cast<std::size_t>(ring.Posicion.load())]));
 }
 
 void TestParallelPort::guardRefusesAnythingButAPhaseByte_data()

@@ -35,8 +35,8 @@ void TestPhaseRing::startUpRunsTheSequenceInOrder()
         E::enabled(true),
     };
     QVERIFY2(rec.log == expected, describe(rec.log).c_str());
-    QCOMPARE(ring.Sentido, std::int16_t(1));
-    QCOMPARE(ring.Posicion, std::int16_t(0));
+    QCOMPARE(ring.Sentido.load(), std::int16_t(1));
+    QCOMPARE(ring.Posicion.load(), std::int16_t(0));
     QCOMPARE(ring.Colores, (std::array<std::string, 3>{"255", "65535", "65280"}));
     QCOMPARE(ring.Salidas, (std::array<std::uint8_t, 3>{1, 2, 4}));
 }
@@ -81,7 +81,7 @@ void TestPhaseRing::walkingTheRing()
             QCOMPARE(rec.log[before + 2].kind, E::Kind::Write);
         }
         const int pos = positions[step];
-        QCOMPARE(int(ring.Posicion), pos);
+        QCOMPARE(int(ring.Posicion.load()), pos);
         QCOMPARE(int(rec.bytes.back()), bytes[step]);
         QCOMPARE(rec.bytes.size(), std::size_t(step + 1));
         for (int i = 0; i < 3; ++i) {
@@ -97,23 +97,23 @@ void TestPhaseRing::senseClickChangesOnlyTheNextStep()
     PhaseRing ring(rec, rec);
     startUp(ring, rec);
     tick(ring);                 // forward: 0 -> 1, byte 2
-    QCOMPARE(int(ring.Posicion), 1);
+    QCOMPARE(int(ring.Posicion.load()), 1);
 
     const auto before = rec.log.size();
     ring.cmdIzq_Click();
     ring.cmdDer_Click();
     ring.cmdIzq_Click();
     QCOMPARE(rec.log.size(), before); // clicks paint and write nothing
-    QCOMPARE(ring.Sentido, PhaseRing::kBackward);
-    QCOMPARE(int(ring.Posicion), 1);
+    QCOMPARE(ring.Sentido.load(), PhaseRing::kBackward);
+    QCOMPARE(int(ring.Posicion.load()), 1);
 
     tick(ring);                 // backward from where it stood: 1 -> 0, byte 1
-    QCOMPARE(int(ring.Posicion), 0);
+    QCOMPARE(int(ring.Posicion.load()), 0);
     QCOMPARE(int(rec.bytes.back()), 1);
 
     ring.cmdDer_Click();
     tick(ring);
-    QCOMPARE(int(ring.Posicion), 1);
+    QCOMPARE(int(ring.Posicion.load()), 1);
     QCOMPARE(int(rec.bytes.back()), 2);
 }
 

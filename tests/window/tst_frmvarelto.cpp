@@ -279,8 +279,8 @@ void TestFrmVarelto::startUpRunsBeforeTheFirstShow()
     QVERIFY(p.w.isVisible());
     QCOMPARE(p.port.bytes, (std::vector<std::uint8_t>{1}));
     QCOMPARE(p.port.ports, (std::vector<std::int16_t>{888}));
-    QCOMPARE(p.w.ring().Posicion, std::int16_t(0));
-    QCOMPARE(p.w.ring().Sentido, std::int16_t(1));
+    QCOMPARE(p.w.ring().Posicion.load(), std::int16_t(0));
+    QCOMPARE(p.w.ring().Sentido.load(), std::int16_t(1));
     QCOMPARE(p.w.timer().Interval(), 300);
     QVERIFY(p.w.timer().Enabled());
 
@@ -330,7 +330,7 @@ void TestFrmVarelto::ticksStepWithTheLastSenseClicked()
         if (action == QLatin1Char('t')) {
             // One tick, one byte; the lit indicator is the phase just written.
             QCOMPARE(p.port.bytes.size(), writes + 1);
-            const auto pos = static_cast<std::size_t>(p.w.ring().Posicion);
+            const auto pos = static_cast<std::size_t>(p.w.ring().Posicion.load());
             QCOMPARE(p.port.bytes.back(), p.w.ring().Salidas[pos]);
             for (std::size_t i = 0; i < 3; ++i)
                 QCOMPARE(p.shown()[i], i == pos ? kPhaseColour[i] : colour::kGrey);
@@ -338,7 +338,7 @@ void TestFrmVarelto::ticksStepWithTheLastSenseClicked()
             // A sense click stores the sense only.
             QCOMPARE(p.port.bytes.size(), writes);
             QCOMPARE(p.shown(), shown);
-            QCOMPARE(p.w.ring().Sentido, action == QLatin1Char('<') ? std::int16_t(2) : std::int16_t(1));
+            QCOMPARE(p.w.ring().Sentido.load(), action == QLatin1Char('<') ? std::int16_t(2) : std::int16_t(1));
         }
     }
     const std::vector<std::uint8_t> after(p.port.bytes.begin() + 1, p.port.bytes.end());
@@ -380,8 +380,8 @@ void TestFrmVarelto::speedButtonsChangeOnlyThePeriod()
     QVERIFY(p.w.timer().Enabled());
     QCOMPARE(p.port.bytes.size(), std::size_t(1));
     QCOMPARE(p.shown(), shown);
-    QCOMPARE(p.w.ring().Sentido, std::int16_t(1));
-    QCOMPARE(p.w.ring().Posicion, std::int16_t(0));
+    QCOMPARE(p.w.ring().Sentido.load(), std::int16_t(1));
+    QCOMPARE(p.w.ring().Posicion.load(), std::int16_t(0));
 }
 
 void TestFrmVarelto::enterAndEscapeDoNothing_data()
@@ -417,7 +417,7 @@ void TestFrmVarelto::enterAndEscapeDoNothing()
 
     QVERIFY(p.w.isVisible());
     QCOMPARE(p.w.result(), 0);
-    QCOMPARE(p.w.ring().Sentido, std::int16_t(1)); // Enter did not click <<
+    QCOMPARE(p.w.ring().Sentido.load(), std::int16_t(1)); // Enter did not click <<
     QCOMPARE(p.w.timer().Interval(), 300);        // nor + or -
     QCOMPARE(p.port.bytes.size(), writes);
     QCOMPARE(p.shown(), shown);

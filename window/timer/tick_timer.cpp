@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -28,67 +33,168 @@ itimerspec absoluteOnce(tick_schedule::TimePoint at)
 } // namespace
 
 TickTimer::TickTimer(QObject *parent)
+    : TickTimer(Delivery::EventThread, parent)
+{
+}
+
+TickTimer::TickTimer(Delivery delivery, QObject *parent)
     : QObject(parent)
     , m_state(tick_schedule::created(tick_schedule::Clock::now()))
 {
     m_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (m_fd >= 0) {
-        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &TickTimer::wake);
-    } else {
+    if (m_fd < 0) {
+        m_threadProblem = std::string("no timerfd: ") + std::strerror(errno);
         std::fprintf(stderr, "varelto: step timer: timerfd_create failed (%s); "
                              "steps will be less even\n", std::strerror(errno));
         m_fallback.setSingleShot(true);
         m_fallback.setTimerType(Qt::PreciseTimer);
-        connect(&m_fallback, &QTimer::timeout, this, &TickTimer::wake);
+        connect(&m_fallback, &QTimer::timeout, this, &TickTimer::service);
+        return;
+    }
+    if (delivery == Delivery::OwnThread)
+        startThread();
+    if (!m_thread.joinable()) {
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &TickTimer::service);
     }
 }
 
 TickTimer::~TickTimer()
 {
-    if (m_fd >= 0) {
+    stop();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void TickTimer::startThread()
+{
+    m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_stopFd < 0) {
+        m_threadProblem = std::string("no eventfd: ") + std::strerror(errno);
+        return;
+    }
+    try {
+        m_thread = std::thread([this] { runThread(); });
+    } catch (const std::system_error &e) {
+        // A process limit leaves no room for a thread: the steps run on the event thread.
+        m_threadProblem = std::string("no stepping thread: ") + e.code().message();
+        ::close(m_stopFd);
+        m_stopFd = -1;
+        return;
+    }
+    m_tid.wait(0); // the thread's id, for whoever raises its priority
+}
+
+void TickTimer::stop()
+{
+    if (m_thread.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(m_stopFd, &one, sizeof one);
+        m_thread.join();
+        ::close(m_stopFd);
+        m_stopFd = -1;
+    }
+    if (m_notifier) {
         m_notifier->setEnabled(false);
         delete m_notifier;
-        ::close(m_fd);
+        m_notifier = nullptr;
+    }
+    m_fallback.stop();
+    std::lock_guard lock(m_lock);
+    m_state.enabled = false;
+    m_state.deadline.reset();
+    if (m_fd >= 0) {
+        const itimerspec off{};
+        timerfd_settime(m_fd, 0, &off, nullptr);
+    }
+}
+
+void TickTimer::runThread()
+{
+    pthread_setname_np(pthread_self(), "varelto-step"); // as ps -L and top show it
+    m_tid.store(static_cast<long>(::gettid()));
+    m_tid.notify_all();
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            std::fprintf(stderr, "varelto: step timer: poll failed (%s)\n", std::strerror(errno));
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        if (fds[0].revents != 0)
+            service();
     }
 }
 
 std::int32_t TickTimer::Interval() const
 {
+    std::lock_guard lock(m_lock);
+    if (m_stepping && m_periodAfterStep)
+        return static_cast<std::int32_t>(m_periodAfterStep->count());
     return static_cast<std::int32_t>(m_state.period.count());
 }
 
 void TickTimer::setInterval(std::int32_t ms)
 {
-    m_state = tick_schedule::withPeriod(m_state, tick_schedule::Period(ms),
-                                        tick_schedule::Clock::now());
+    std::lock_guard lock(m_lock);
+    if (m_stepping) {
+        m_periodAfterStep = tick_schedule::Period(ms);
+        return;
+    }
+    m_state = tick_schedule::withPeriod(m_state, tick_schedule::Period(ms), tick_schedule::Clock::now());
     arm();
 }
 
 bool TickTimer::Enabled() const
 {
+    std::lock_guard lock(m_lock);
+    if (m_stepping && m_enabledAfterStep)
+        return *m_enabledAfterStep;
     return m_state.enabled;
 }
 
 void TickTimer::setEnabled(bool on)
 {
+    std::lock_guard lock(m_lock);
+    if (m_stepping) {
+        m_enabledAfterStep = on;
+        return;
+    }
     m_state = tick_schedule::withEnabled(m_state, on, tick_schedule::Clock::now());
     arm();
 }
 
-void TickTimer::wake()
+void TickTimer::service()
 {
     if (m_fd >= 0) {
         // Drain the expiry count; how many periods passed is the schedule's business.
         std::uint64_t expiries = 0;
         [[maybe_unused]] const auto n = ::read(m_fd, &expiries, sizeof expiries);
     }
-    const auto w = tick_schedule::woke(m_state, tick_schedule::Clock::now());
-    m_state = w.next;
-    // Armed before the step, so a handler that changes the period re-arms from here.
+    std::lock_guard lock(m_lock);
+    if (!tick_schedule::woke(m_state, tick_schedule::Clock::now()).step) {
+        arm(); // early or spurious: sleep on to the deadline
+        return;
+    }
+
+    // The lock is held through the step: a click that sets the period waits the few
+    // microseconds the step takes.  The step's own handler may set it too (recursive
+    // lock); that change waits for the step to end.
+    m_stepping = true;
+    emit Timer();
+    m_stepping = false;
+
+    // The step is counted from when its byte went out, not from the wake-up before it.
+    const auto after = tick_schedule::Clock::now();
+    m_state = tick_schedule::woke(m_state, after).next;
+    if (const auto period = std::exchange(m_periodAfterStep, std::nullopt))
+        m_state = tick_schedule::withPeriod(m_state, *period, after);
+    if (const auto on = std::exchange(m_enabledAfterStep, std::nullopt))
+        m_state = tick_schedule::withEnabled(m_state, *on, after);
     arm();
-    if (w.step)
-        emit Timer();
 }
 
 void TickTimer::arm()

@@ -3,7 +3,12 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "step_timer.h"
 #include "tick_schedule.h"
@@ -11,10 +16,25 @@
 class QSocketNotifier;
 
 // The step timer `tmr`: a toolkit-style timer (period in ms, enabled flag, `Timer`
-// signal) delivered on the GUI thread, but steady enough for a motor.  It sleeps on a
-// Linux timerfd set to absolute CLOCK_MONOTONIC deadlines, so ticks stay on their grid
-// instead of drifting by the lateness of each tick the way a re-armed QTimer does.
-// When to tick is decided by tick_schedule.
+// signal), but steady enough for a motor.  It sleeps on a Linux timerfd set to absolute
+// CLOCK_MONOTONIC deadlines, so ticks stay on their grid instead of drifting by the
+// lateness of each tick the way a re-armed QTimer does.  When to tick is decided by
+// tick_schedule; a step is counted from the moment its handler returned (the byte has
+// gone out), so a delay between waking and writing can never bunch two steps.
+//
+// Where `Timer` is emitted:
+//  - EventThread: on the thread that owns the timer, from its event loop.
+//  - OwnThread: on a stepping thread of the timer's own, so that steps keep coming while
+//    the window's thread is blocked (a stalled display, a slow repaint).  A slot that
+//    must run there is connected with Qt::DirectConnection; it must not touch widgets.
+//    Where no thread can be started (a process limit), the timer says so and falls back
+//    to EventThread.
+//
+// The thread boundary, whole: the stepping thread and the window's thread share the
+// schedule below (period, flag, deadlines; under m_lock, which a step holds too, so a
+// period set from a click takes effect from the next step and never inside one), and
+// whatever the Timer slot reads: the ring's Sentido and Posicion (atomics, phase_ring.h)
+// and the port (parallel_port.h, its own lock).  Nothing else crosses.
 //
 // A new timer has period 0 and is enabled: it does not tick until given a period.
 // Turning it on starts the grid one period later, so the first tick comes one period
@@ -24,7 +44,10 @@ class TickTimer : public QObject, public StepTimer
     Q_OBJECT
 
 public:
+    enum class Delivery { EventThread, OwnThread };
+
     explicit TickTimer(QObject *parent = nullptr);
+    explicit TickTimer(Delivery delivery, QObject *parent = nullptr);
     ~TickTimer() override;
 
     std::int32_t Interval() const override;
@@ -32,17 +55,41 @@ public:
     bool Enabled() const override;
     void setEnabled(bool on) override;
 
+    // Where ticks are delivered: OwnThread only if the stepping thread is running.
+    Delivery delivery() const { return m_thread.joinable() ? Delivery::OwnThread : Delivery::EventThread; }
+    // The stepping thread's id (as gettid() gives it), 0 without one.
+    long steppingThreadId() const { return m_tid.load(); }
+    // Why there is no stepping thread although one was asked for; empty otherwise.
+    const std::string &threadProblem() const { return m_threadProblem; }
+
+    // Ends the stepping thread for good, waiting for a step in progress: no tick comes
+    // after this returns.  The destructor does it too.
+    void stop();
+
 signals:
     void Timer();
 
 private:
-    void wake();
-    void arm();
+    void startThread();
+    void runThread();
+    void service();  // a deadline may have come: step if it has
+    void arm();      // m_lock held
 
+    mutable std::recursive_mutex m_lock;
     tick_schedule::State m_state;
+    // Set while a step runs; changes made from inside the step wait for it to end.
+    bool m_stepping = false;
+    std::optional<tick_schedule::Period> m_periodAfterStep;
+    std::optional<bool> m_enabledAfterStep;
+
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
     // Only when the kernel refuses a timerfd (out of descriptors): a precise QTimer
-    // aimed at the same deadlines.
+    // aimed at the same deadlines, on the event thread.
     QTimer m_fallback;
+
+    std::thread m_thread;
+    int m_stopFd = -1;             // an eventfd that wakes the stepping thread to end
+    std::atomic<long> m_tid{0};
+    std::string m_threadProblem;
 };
