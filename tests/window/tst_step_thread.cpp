@@ -1,0 +1,278 @@
+#include <QtTest>
+
+#include <QPushButton>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "frmvarelto.h"
+#include "led.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A port that takes writes from the stepping thread, keeps each with its time, and can
+// hold the stepping thread inside a write: the step is then half done, its byte on the
+// port, while the test looks at the window.
+class SharedRecordingPort : public modFunciones::Out32Routine
+{
+public:
+    struct Write
+    {
+        Clock::time_point at;
+        std::uint8_t byte;
+        std::int16_t port;
+    };
+
+    void Out32(std::int16_t port, std::uint8_t value) override
+    {
+        std::unique_lock lock(m_lock);
+        m_writes.push_back({Clock::now(), value, port});
+        if (m_holding) {
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return !m_holding; });
+            m_held = false;
+        }
+    }
+
+    std::vector<Write> writes() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_writes;
+    }
+
+    // Holds the next write; true once the stepping thread is waiting in it.
+    bool holdNextWrite()
+    {
+        std::unique_lock lock(m_lock);
+        m_holding = true;
+        return m_changed.wait_for(lock, 5s, [this] { return m_held; });
+    }
+    void letGo()
+    {
+        std::lock_guard lock(m_lock);
+        m_holding = false;
+        m_changed.notify_all();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Write> m_writes;
+    bool m_holding = false;
+    bool m_held = false;
+};
+
+int indexOf(std::uint8_t byte)
+{
+    return byte == 1 ? 0 : byte == 2 ? 1 : byte == 4 ? 2 : -1;
+}
+
+struct SenseClick
+{
+    Clock::time_point before, after;
+    std::int16_t sense;
+};
+
+} // namespace
+
+// The running panel: steps made on the stepping thread, clicks and repaints on the
+// window's thread.  Timing bounds are loose; what is checked is who does what, in which
+// order, and that both threads agree.
+class TestStepThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stepsRunOnTheirOwnThread();
+    void bothThreadsAgreeThroughALongRunOfClicks_data();
+    void bothThreadsAgreeThroughALongRunOfClicks();
+    void stepsGoOnWhileTheWindowsThreadIsBlocked();
+    void noStepAfterTheTimerStops();
+};
+
+void TestStepThread::stepsRunOnTheirOwnThread()
+{
+    SharedRecordingPort port;
+    frmVarelto w(port, nullptr, TickTimer::Delivery::OwnThread);
+    QCOMPARE(w.timer().delivery(), TickTimer::Delivery::OwnThread);
+    QVERIFY(w.timer().steppingThreadId() > 0);
+
+    std::atomic<bool> onWindowThread{false};
+    std::atomic<int> ticks{0};
+    const QThread *windowThread = w.thread();
+    connect(&w.timer(), &TickTimer::Timer, &w, [&] {
+        if (QThread::currentThread() == windowThread)
+            onWindowThread = true;
+        ++ticks;
+    }, Qt::DirectConnection);
+
+    w.show();
+    // Start-up still runs on the window's thread, before the first show: one byte, 1.
+    QCOMPARE(port.writes().size(), std::size_t(1));
+    QCOMPARE(port.writes().front().byte, std::uint8_t(1));
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 5000);
+    QVERIFY(!onWindowThread);
+}
+
+void TestStepThread::bothThreadsAgreeThroughALongRunOfClicks_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("seed 1") << 1u;
+    QTest::newRow("seed 2024") << 2024u;
+    QTest::newRow("seed 77") << 77u;
+}
+
+// A seeded run of sense and speed clicks at random moments while the stepping thread steps
+// at 20 to 100 ms.  Every byte is a phase byte, each step one place round the ring in a
+// sense that was in force while it was made, one byte per step; and whenever the window
+// has caught up, the lit indicator is the last byte written.
+void TestStepThread::bothThreadsAgreeThroughALongRunOfClicks()
+{
+    QFETCH(unsigned, seed);
+
+    SharedRecordingPort port;
+    frmVarelto w(port, nullptr, TickTimer::Delivery::OwnThread);
+    std::atomic<int> steps{0};
+    connect(&w.timer(), &TickTimer::Timer, &w, [&] { ++steps; }, Qt::DirectConnection);
+    auto *cmdIzq = w.findChild<QPushButton *>(QStringLiteral("cmdIzq"));
+    auto *cmdDer = w.findChild<QPushButton *>(QStringLiteral("cmdDer"));
+    auto *cmdMas = w.findChild<QPushButton *>(QStringLiteral("cmdMas"));
+    auto *cmdMen = w.findChild<QPushButton *>(QStringLiteral("cmdMen"));
+    std::array<Led *, 3> leds{};
+    for (int i = 0; i < 3; ++i)
+        leds[static_cast<std::size_t>(i)] = w.findChild<Led *>(QStringLiteral("Leds%1").arg(i));
+
+    const auto startUp = Clock::now();
+    w.show();
+    std::vector<SenseClick> senses{{startUp, startUp, 1}};
+    for (int i = 0; i < 14; ++i)
+        QTest::mouseClick(cmdMas, Qt::LeftButton); // 300 ms down to 20 ms
+    QCOMPARE(w.timer().Interval(), 20);
+
+    std::mt19937 rng(seed);
+    int period = 20;
+    for (int action = 0; action < 400; ++action) {
+        switch (rng() % 6) {
+        case 0:
+        case 1: {
+            const bool left = rng() % 2;
+            SenseClick click{Clock::now(), {}, std::int16_t(left ? 2 : 1)};
+            QTest::mouseClick(left ? cmdIzq : cmdDer, Qt::LeftButton);
+            click.after = Clock::now();
+            senses.push_back(click);
+            break;
+        }
+        case 2:
+            if (period < 100) { // keep the run short
+                QTest::mouseClick(cmdMen, Qt::LeftButton);
+                period += 20;
+            }
+            break;
+        case 3:
+            QTest::mouseClick(cmdMas, Qt::LeftButton);
+            period = std::max(20, period - 20);
+            break;
+        case 4: {
+            // Caught mid-step, its byte on the port: once the window has handled what is
+            // pending, it shows that byte's phase.
+            QVERIFY(port.holdNextWrite());
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+            const auto last = port.writes().back().byte;
+            const int lit = indexOf(last);
+            QCOMPARE(int(w.ring().Posicion.load()), lit);
+            for (int i = 0; i < 3; ++i) {
+                const auto want = i == lit ? colourFromText(w.ring().Colores[static_cast<std::size_t>(i)])
+                                           : colour::kGrey;
+                QCOMPARE(leds[static_cast<std::size_t>(i)]->backColor().value_or(0), want);
+            }
+            port.letGo();
+            break;
+        }
+        default:
+            QTest::qWait(int(rng() % 40));
+            break;
+        }
+        QCOMPARE(w.timer().Interval(), period);
+        QTest::qWait(int(rng() % 10));
+    }
+    QTest::qWait(100);
+    w.timer().stop();
+
+    const auto writes = port.writes();
+    QVERIFY2(writes.size() > 40, qPrintable(QString("%1 steps: too few to say anything").arg(writes.size())));
+    QCOMPARE(int(writes.size()) - 1, steps.load()); // one byte per step, after start-up's
+    QCOMPARE(writes.front().byte, std::uint8_t(1));
+    for (std::size_t k = 1; k < writes.size(); ++k) {
+        const int from = indexOf(writes[k - 1].byte);
+        const int to = indexOf(writes[k].byte);
+        QVERIFY2(to >= 0, "only 1, 2 or 4 reach the port");
+        QCOMPARE(writes[k].port, std::int16_t(888));
+        const std::int16_t sense = to == (from + 1) % 3 ? 1 : to == (from + 2) % 3 ? 2 : 0;
+        QVERIFY2(sense != 0, qPrintable(QString("step %1 is no step round the ring").arg(k)));
+
+        // The senses in force at some moment while step k was made: the last one clicked
+        // before the previous write, and any clicked since.
+        std::set<std::int16_t> allowed;
+        for (const auto &click : senses) {
+            if (click.after <= writes[k - 1].at) {
+                allowed = {click.sense};
+            } else if (click.before <= writes[k].at) {
+                allowed.insert(click.sense);
+            }
+        }
+        QVERIFY2(allowed.contains(sense), qPrintable(QString("step %1 went in sense %2").arg(k).arg(sense)));
+    }
+}
+
+// The window's thread stops handling events for half a second (a display that does not
+// read, a long repaint): the motor keeps its steps; the indicators catch up afterwards.
+void TestStepThread::stepsGoOnWhileTheWindowsThreadIsBlocked()
+{
+    SharedRecordingPort port;
+    frmVarelto w(port, nullptr, TickTimer::Delivery::OwnThread);
+    w.show();
+    auto *cmdMas = w.findChild<QPushButton *>(QStringLiteral("cmdMas"));
+    for (int i = 0; i < 14; ++i)
+        QTest::mouseClick(cmdMas, Qt::LeftButton);
+    QTest::qWait(100);
+
+    const auto before = port.writes().size();
+    std::this_thread::sleep_for(500ms); // no event loop: in the window's thread, nothing runs
+    const auto during = port.writes().size() - before;
+    QVERIFY2(during >= 10, qPrintable(QString("%1 steps in 500 ms at 20 ms").arg(during)));
+
+    QTest::qWait(50);
+    const int lit = indexOf(port.writes().back().byte);
+    QTRY_COMPARE(w.findChild<Led *>(QStringLiteral("Leds%1").arg(w.ring().Posicion.load()))->backColor().value_or(0),
+                 colourFromText(w.ring().Colores[static_cast<std::size_t>(w.ring().Posicion.load())]));
+    (void)lit;
+}
+
+void TestStepThread::noStepAfterTheTimerStops()
+{
+    SharedRecordingPort port;
+    frmVarelto w(port, nullptr, TickTimer::Delivery::OwnThread);
+    w.show();
+    auto *cmdMas = w.findChild<QPushButton *>(QStringLiteral("cmdMas"));
+    for (int i = 0; i < 14; ++i)
+        QTest::mouseClick(cmdMas, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(port.writes().size() >= 3, 5000);
+    w.timer().stop();
+    const auto stopped = port.writes().size();
+    QTest::qWait(150);
+    QCOMPARE(port.writes().size(), stopped);
+}
+
+QTEST_MAIN(TestStepThread)
+#include "tst_step_thread.moc"
