@@ -5,25 +5,6 @@
 
 Q_DECLARE_METATYPE(PortChoice)
 
-namespace {
-
-// A machine with two ppdev nodes, the usual other nodes and the links people make.
-void describeMachine(ScriptedPortSystem &m)
-{
-    m.loadParportPc();
-    m.addPort(0, 0x378);
-    m.addPort(1, 0x278);
-    m.addOtherNode("/dev/null", true, 1, 3);
-    m.addOtherNode("/dev/tty1", true, 4, 1);
-    m.addOtherNode("/dev/lp0", true, 6, 0); // the printer driver's node, not ppdev
-    m.addOtherNode("/etc/passwd", false, 0, 0);
-    m.addOtherNode("/dev", false, 0, 0);
-    m.addSymlink("/dev/motor", "/dev/parport1");
-    m.addSymlink("/tmp/sneaky", "/etc/passwd");
-    m.addSymlink("/dev/parport9", "/dev/null");
-}
-
-} // namespace
 
 class TestPortChoice : public QObject
 {
@@ -68,7 +49,7 @@ void TestPortChoice::readsAddressesAndDevices()
     QFETCH(PortChoice, choice);
 
     ScriptedPortSystem sys;
-    describeMachine(sys);
+    sys.describeTwoPortDesktop();
     const auto result = parsePortChoice(value.toStdString(), sys);
     const auto *got = std::get_if<PortChoice>(&result);
     QVERIFY2(got, std::get_if<std::string>(&result) ? std::get<std::string>(result).c_str() : "");
@@ -119,7 +100,7 @@ void TestPortChoice::refusesWhatIsNotAPort()
     QFETCH(QString, problem);
 
     ScriptedPortSystem sys;
-    describeMachine(sys);
+    sys.describeTwoPortDesktop();
     const auto result = parsePortChoice(value.toStdString(), sys);
     const auto *line = std::get_if<std::string>(&result);
     QVERIFY2(line, "taken as a port");
@@ -148,7 +129,7 @@ void TestPortChoice::sameIdentityWhicheverWayAPortIsNamed()
     QFETCH(QString, identity);
 
     ScriptedPortSystem sys;
-    describeMachine(sys);
+    sys.describeTwoPortDesktop();
     QCOMPARE(QString::fromStdString(portIdentity(choice, sys)), identity);
 }
 

@@ -67,6 +67,23 @@ public:
     }
     void addSymlink(const std::string &path, const std::string &target) { symlinks[path] = target; }
 
+    // A desktop with ports at 0x378 and 0x278 and the nodes people name by mistake or on
+    // purpose: /dev/null, a terminal, the printer node, a file, a directory, and links.
+    void describeTwoPortDesktop()
+    {
+        loadParportPc();
+        addPort(0, 0x378);
+        addPort(1, 0x278);
+        addOtherNode("/dev/null", true, 1, 3);
+        addOtherNode("/dev/tty1", true, 4, 1);
+        addOtherNode("/dev/lp0", true, 6, 0); // the printer driver's node, not ppdev
+        addOtherNode("/etc/passwd", false, 0, 0);
+        addOtherNode("/dev", false, 0, 0);
+        addSymlink("/dev/motor", "/dev/parport1");
+        addSymlink("/tmp/sneaky", "/etc/passwd");
+        addSymlink("/dev/parport9", "/dev/null");
+    }
+
     std::map<std::string, std::set<std::string>> dirs;
     std::map<std::string, std::string> files;
     std::set<std::string> nodes;                 // ppdev nodes, /dev/parportN

@@ -10,15 +10,6 @@ using command_line::OnExit;
 
 namespace {
 
-void describeMachine(ScriptedPortSystem &m)
-{
-    m.loadParportPc();
-    m.addPort(0, 0x378);
-    m.addPort(1, 0x278);
-    m.addOtherNode("/dev/null", true, 1, 3);
-    m.addOtherNode("/etc/passwd", false, 0, 0);
-}
-
 QStringList argv(const QString &line)
 {
     return QStringList{QStringLiteral("varelto")} + line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -66,7 +57,7 @@ void TestCommandLine::startsThePanel()
     QFETCH(OnExit, onExit);
 
     ScriptedPortSystem sys;
-    describeMachine(sys);
+    sys.describeTwoPortDesktop();
     const auto outcome = command_line::parse(argv(arguments), sys);
     QVERIFY2(outcome.run, qPrintable(outcome.error));
     QVERIFY(outcome.error.isEmpty());
@@ -110,7 +101,7 @@ void TestCommandLine::endsAtOnce()
     QFETCH(QString, error);
 
     ScriptedPortSystem sys;
-    describeMachine(sys);
+    sys.describeTwoPortDesktop();
     const auto outcome = command_line::parse(argv(arguments), sys);
     QVERIFY(!outcome.run);
     QCOMPARE(outcome.exitStatus, status);

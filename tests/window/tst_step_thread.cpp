@@ -77,6 +77,14 @@ int indexOf(std::uint8_t byte)
     return byte == 1 ? 0 : byte == 2 ? 1 : byte == 4 ? 2 : -1;
 }
 
+// Clicks `+` until the steps come every 20 ms, the shortest period.
+void fastest(frmVarelto &w)
+{
+    auto *cmdMas = w.findChild<QPushButton *>(QStringLiteral("cmdMas"));
+    for (int i = 0; i < 14; ++i)
+        QTest::mouseClick(cmdMas, Qt::LeftButton);
+}
+
 struct SenseClick
 {
     Clock::time_point before, after;
@@ -155,8 +163,7 @@ void TestStepThread::bothThreadsAgreeThroughALongRunOfClicks()
     const auto startUp = Clock::now();
     w.show();
     std::vector<SenseClick> senses{{startUp, startUp, 1}};
-    for (int i = 0; i < 14; ++i)
-        QTest::mouseClick(cmdMas, Qt::LeftButton); // 300 ms down to 20 ms
+    fastest(w);
     QCOMPARE(w.timer().Interval(), 20);
 
     std::mt19937 rng(seed);
@@ -242,9 +249,7 @@ void TestStepThread::stepsGoOnWhileTheWindowsThreadIsBlocked()
     SharedRecordingPort port;
     frmVarelto w(port, nullptr, TickTimer::Delivery::OwnThread);
     w.show();
-    auto *cmdMas = w.findChild<QPushButton *>(QStringLiteral("cmdMas"));
-    for (int i = 0; i < 14; ++i)
-        QTest::mouseClick(cmdMas, Qt::LeftButton);
+    fastest(w);
     QTest::qWait(100);
 
     const auto before = port.writes().size();
@@ -252,11 +257,11 @@ void TestStepThread::stepsGoOnWhileTheWindowsThreadIsBlocked()
     const auto during = port.writes().size() - before;
     QVERIFY2(during >= 10, qPrintable(QString("%1 steps in 500 ms at 20 ms").arg(during)));
 
-    QTest::qWait(50);
+    // Back in the event loop, the window catches up with the steps made meanwhile.
+    w.timer().stop();
     const int lit = indexOf(port.writes().back().byte);
-    QTRY_COMPARE(w.findChild<Led *>(QStringLiteral("Leds%1").arg(w.ring().Posicion.load()))->backColor().value_or(0),
-                 colourFromText(w.ring().Colores[static_cast<std::size_t>(w.ring().Posicion.load())]));
-    (void)lit;
+    QTRY_COMPARE(w.findChild<Led *>(QStringLiteral("Leds%1").arg(lit))->backColor().value_or(0),
+                 colourFromText(w.ring().Colores[static_cast<std::size_t>(lit)]));
 }
 
 void TestStepThread::noStepAfterTheTimerStops()
@@ -264,9 +269,7 @@ void TestStepThread::noStepAfterTheTimerStops()
     SharedRecordingPort port;
     frmVarelto w(port, nullptr, TickTimer::Delivery::OwnThread);
     w.show();
-    auto *cmdMas = w.findChild<QPushButton *>(QStringLiteral("cmdMas"));
-    for (int i = 0; i < 14; ++i)
-        QTest::mouseClick(cmdMas, Qt::LeftButton);
+    fastest(w);
     QTRY_VERIFY_WITH_TIMEOUT(port.writes().size() >= 3, 5000);
     w.timer().stop();
     const auto stopped = port.writes().size();
