@@ -13,3 +13,29 @@ set_tests_properties(package_install PROPERTIES
     TIMEOUT 1200
     SKIP_RETURN_CODE 77
     RESOURCE_LOCK varelto_installed_package)
+
+# The package is reproducible: the last commit, checked out twice in different places
+# and built twice (only what the package holds), gives the same .deb byte for byte.
+# About a minute on two cores; its trees stay in package-reproducible/.
+if(CMAKE_BUILD_TYPE)
+    set(reproducible_build_type ${CMAKE_BUILD_TYPE})
+else()
+    set(reproducible_build_type RelWithDebInfo)
+endif()
+add_test(NAME package_reproducible
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package/reproducible_test.sh
+            ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-reproducible
+            ${reproducible_build_type})
+set_tests_properties(package_reproducible PROPERTIES
+    LABELS system
+    TIMEOUT 900
+    SKIP_RETURN_CODE 77)
+
+# Every file of the sources says who holds its copyright and under which licence, in
+# its own SPDX header or in .reuse/dep5, and LICENSES/ holds each licence named
+# (the REUSE specification, checked by Debian's reuse tool).
+add_test(NAME reuse_lint
+    COMMAND sh -c [[command -v reuse >/dev/null ||
+                   { echo "reuse is missing: run scripts/setup scripts/packages-test/package.txt"; exit 1; }
+                   exec reuse --root "$1" lint]] sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(reuse_lint PROPERTIES LABELS system)

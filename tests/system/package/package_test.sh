@@ -2,11 +2,15 @@
 # The Debian package end to end, as a user meets it:
 #   1. CPack builds the .deb from the build tree; its control data and contents are right
 #      (dependencies, no maintainer scripts, exactly the expected files).
-#   2. desktop-file-validate and appstreamcli accept its desktop entry and metadata, and
+#   2. Debian's rules: lintian finds nothing at any level, errors and warnings down to
+#      pedantic notes; the manual page formats without a warning and names the package's
+#      version; the copyright file is machine-readable and names GPL-3.0-or-later and
+#      exactly the licences in LICENSES/; the changelog's newest entry is this version.
+#   3. desktop-file-validate and appstreamcli accept its desktop entry and metadata, and
 #      the entry's program and icon are in the package.
-#   3. apt installs it; the installed /usr/bin/varelto starts on a private X server and
+#   4. apt installs it; the installed /usr/bin/varelto starts on a private X server and
 #      shows its window; the window manager's close request ends it with status 0.
-#   4. apt removes it (a plain remove, not purge: the package keeps no configuration);
+#   5. apt removes it (a plain remove, not purge: the package keeps no configuration);
 #      nothing it installed is left, not even dpkg's record of it, and no package was
 #      added or removed.
 #
@@ -53,7 +57,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: this test installs a Debian package; run it as root"
     exit $skip
 fi
-for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli apt-get \
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian man lexgrog groff gzip \
+            desktop-file-validate appstreamcli apt-get \
             Xvfb openbox wmctrl xdotool xprop xwininfo flock timeout; do
     command -v "$tool" >/dev/null ||
         fail "$tool is missing: run scripts/setup scripts/packages-test/package.txt"
@@ -119,6 +124,7 @@ echo "$deb"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ "$(field Package)" = "$pkg" ] || fail "package name is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "package version '$(field Version)', project $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
@@ -149,6 +155,9 @@ desktop_files=("$root"/usr/share/applications/*.desktop)
 app_id=$(basename "${desktop_files[0]}" .desktop)
 expected_files=$(printf '%s\n' \
     ./usr/bin/varelto \
+    ./usr/share/doc/varelto/changelog.gz \
+    ./usr/share/doc/varelto/copyright \
+    ./usr/share/man/man1/varelto.1.gz \
     "./usr/share/applications/$app_id.desktop" \
     "./usr/share/metainfo/$app_id.metainfo.xml" \
     "./usr/share/icons/hicolor/16x16/apps/$app_id.png" \
@@ -161,7 +170,62 @@ file -b "$root/usr/bin/varelto" | grep -q '^ELF .*executable' ||
     fail "usr/bin/varelto is not an ELF program: $(file -b "$root/usr/bin/varelto")"
 [ -x "$root/usr/bin/varelto" ] || fail "usr/bin/varelto is not executable"
 
-# --- 2. desktop entry, icons, AppStream metadata ---------------------------------------
+# --- 2. Debian's rules ------------------------------------------------------------------
+say "lintian $(basename "$deb")"
+# Every finding shown, down to pedantic notes, and every one fails the test: a finding
+# is either fixed or overridden with its reason (see docs/packaging.md).
+lintian_status=0
+lintian --pedantic --info --fail-on error,warning,info,pedantic "$deb" \
+    >"$work/lintian.log" 2>&1 || lintian_status=$?
+grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian finds fault with the package (status $lintian_status)"
+
+say "manual page"
+manual=$root/usr/share/man/man1/varelto.1.gz
+gzip -t "$manual" || fail "varelto.1.gz is not a sound gzip file"
+# man as lintian runs it; groff's own stricter warnings on the source.
+man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+               man --warnings -E UTF-8 -l -Tutf8 -Z "$manual" 2>&1 >/dev/null) ||
+    fail "man cannot format varelto.1: $man_warnings"
+[ -z "$man_warnings" ] || fail "man warns about varelto.1:
+$man_warnings"
+groff_warnings=$(gzip -dc "$manual" | groff -man -ww -z 2>&1) ||
+    fail "groff cannot format varelto.1: $groff_warnings"
+[ -z "$groff_warnings" ] || fail "groff warns about varelto.1:
+$groff_warnings"
+whatis=$(lexgrog "$manual") || fail "lexgrog finds no NAME line in varelto.1: $whatis"
+echo "$whatis"
+grep -q '"varelto - ' <<<"$whatis" || fail "varelto.1's NAME line is not about varelto: $whatis"
+th=$(gzip -dc "$manual" | grep -m1 '^\.TH ') || fail "varelto.1 has no .TH line"
+grep -qF "\"varelto $version\"" <<<"$th" || fail "varelto.1 does not name version $version: $th"
+# Each section a reader looks for is there.
+for section in SYNOPSIS OPTIONS 'EXIT STATUS' ENVIRONMENT FILES; do
+    gzip -dc "$manual" | grep -qx "\.SH \"\?$section\"\?" || fail "varelto.1 has no $section section"
+done
+
+say "copyright and changelog"
+copyright=$root/usr/share/doc/varelto/copyright
+head -n1 "$copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format: $(head -n1 "$copyright")"
+# The stanza for every file not named otherwise.
+files_star_licence=$(awk '/^Files: \*$/ { stanza = 1; next }
+                          stanza && /^License: / { print $2; exit }
+                          /^$/ { stanza = 0 }' "$copyright")
+[ "$files_star_licence" = GPL-3.0-or-later ] ||
+    fail "the copyright file licenses Files: * under '$files_star_licence', not GPL-3.0-or-later"
+# The licences it names are those the sources carry: LICENSES/ holds exactly the
+# licences used (reuse lint checks that side).
+named=$(sed -n 's/^License: \([^ ]*\)$/\1/p' "$copyright" | sort -u | tr '\n' ' ')
+in_sources=$(cd "$source_dir/LICENSES" && ls -- *.txt | sed 's/\.txt$//' | sort -u | tr '\n' ' ')
+[ "$named" = "$in_sources" ] ||
+    fail "the copyright file names the licences '$named', LICENSES/ holds '$in_sources'"
+changelog_head=$(gzip -dc "$root/usr/share/doc/varelto/changelog.gz" | head -n1)
+echo "$changelog_head"
+[[ $changelog_head == "$pkg ($version) "* ]] ||
+    fail "the changelog's newest entry is not $version: $changelog_head"
+
+# --- 3. desktop entry, icons, AppStream metadata ---------------------------------------
 desktop=$root/usr/share/applications/$app_id.desktop
 metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
 say "validating $app_id.desktop"
@@ -187,7 +251,7 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
     fail "the metadata does not launch $app_id.desktop"
 grep -q '<screenshot type="default">' "$metainfo" || fail "the metadata names no screenshot"
 
-# --- 3. install with apt, start the installed program ----------------------------------
+# --- 4. install with apt, start the installed program ----------------------------------
 # Which of the package's paths exist before it is installed: afterwards exactly these
 # may remain.
 paths=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | grep -v '^\.$' | sort -u)
@@ -275,7 +339,7 @@ wm_pid=
 kill -TERM "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=
 
-# --- 4. remove, and nothing left -------------------------------------------------------
+# --- 5. remove, and nothing left -------------------------------------------------------
 say "removing with apt-get remove $pkg"
 apt remove "$pkg" >"$work/apt-remove.log" 2>&1 ||
     { cat "$work/apt-remove.log" >&2; fail "apt-get remove failed"; }

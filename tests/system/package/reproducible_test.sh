@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# The Debian package is reproducible: the last commit, checked out twice and built
+# twice, gives byte-identical .deb files.  The two builds differ in everything that must
+# not matter:
+#   - where the sources and the build tree sit (different folders, different lengths);
+#   - the dates of the source files (as in two clones made at different times);
+#   - the umask, the time zone and the locale of the build.
+# Each build configures a fresh tree and builds only what the package holds.  No
+# SOURCE_DATE_EPOCH is given unless the caller set one: the package takes its dates from
+# the commit, as `cmake --build <dir> --target package` does.
+#
+# usage: reproducible_test.sh <source dir> <work dir> <build type>
+# Exit 77 (skipped) when the sources are not a git checkout.
+set -euo pipefail
+
+src=$(cd "$1" && pwd)
+work=$2
+build_type=${3:-RelWithDebInfo}
+skip=77
+
+say() { printf '== %s\n' "$*"; }
+fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
+
+for tool in git cmake cpack ninja dpkg-deb dpkg-shlibdeps cmp; do
+    command -v "$tool" >/dev/null ||
+        fail "$tool is missing: run scripts/setup scripts/packages-test/package.txt"
+done
+if ! rev=$(git -C "$src" rev-parse --verify -q HEAD); then
+    echo "SKIP: $src is not a git checkout; the test builds the last commit twice"
+    exit $skip
+fi
+if [ -n "$(git -C "$src" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+    echo "note: uncommitted changes in $src are not part of this test; it builds $rev"
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+trees=("$work/a" "$work/second-tree")
+
+# Two checkouts of the same commit; the second one's files all dated 2001.
+for tree in "${trees[@]}"; do
+    git clone -q --shared --no-checkout "$src" "$tree/src"
+    git -C "$tree/src" -c advice.detachedHead=false checkout -q --detach "$rev"
+done
+find "${trees[1]}/src" -path '*/.git' -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +
+
+build() { # <tree> <umask> <TZ> <LC_ALL>
+    local tree=$1
+    say "building the package in $tree (umask $2, TZ=$3, LC_ALL=$4)"
+    (
+        umask "$2"
+        export TZ=$3 LC_ALL=$4
+        cmake -S "$tree/src" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+            -DBUILD_TESTING=OFF >"$tree/configure.log" 2>&1 ||
+            { cat "$tree/configure.log" >&2; fail "configuring $tree failed"; }
+        cmake --build "$tree/build" --target varelto_package_contents >"$tree/build.log" 2>&1 ||
+            { cat "$tree/build.log" >&2; fail "building $tree failed"; }
+        timeout 180 cpack -G DEB --config "$tree/build/CPackConfig.cmake" -B "$tree/package" \
+            >"$tree/cpack.log" 2>&1 ||
+            { cat "$tree/cpack.log" >&2; fail "cpack failed in $tree"; }
+    )
+}
+build "${trees[0]}" 0022 UTC C.UTF-8
+build "${trees[1]}" 0077 Pacific/Auckland C
+
+debs=()
+for tree in "${trees[@]}"; do
+    found=("$tree"/package/varelto_*.deb)
+    [ ${#found[@]} -eq 1 ] && [ -f "${found[0]}" ] || fail "expected one varelto_*.deb in $tree/package"
+    debs+=("${found[0]}")
+done
+ls -l "${debs[@]}"
+sha256sum "${debs[@]}"
+
+if ! cmp "${debs[0]}" "${debs[1]}"; then
+    # Say where they part: the ar members, then the files inside.
+    for deb in "${debs[@]}"; do
+        ar tv "$deb"
+        dpkg-deb -c "$deb" >"$deb.contents"
+        mkdir -p "$deb.d" && dpkg-deb -R "$deb" "$deb.d"
+    done
+    diff "${debs[0]}.contents" "${debs[1]}.contents" || true
+    diff -r "${debs[0]}.d" "${debs[1]}.d" || true
+    if command -v diffoscope >/dev/null; then
+        diffoscope --text - "${debs[0]}" "${debs[1]}" || true
+    else
+        echo "diffoscope (Debian package diffoscope) explains the difference in detail"
+    fi
+    fail "the two builds of $rev gave different packages"
+fi
+echo "1 passed, 0 failed: two builds of $rev in different places gave the same package"
