@@ -8,8 +8,9 @@
 #      exactly the licences in LICENSES/; the changelog's newest entry is this version.
 #   3. desktop-file-validate and appstreamcli accept its desktop entry and metadata, and
 #      the entry's program and icon are in the package.
-#   4. apt installs it; the installed /usr/bin/varelto starts on a private X server and
-#      shows its window; the window manager's close request ends it with status 0.
+#   4. apt installs it; the installed /usr/bin/varelto says the package's version, and its
+#      manual page names every option its --help lists; it starts on a private X server
+#      and shows its window; the window manager's close request ends it with status 0.
 #   5. apt removes it (a plain remove, not purge: the package keeps no configuration);
 #      nothing it installed is left, not even dpkg's record of it, and no package was
 #      added or removed.
@@ -266,6 +267,23 @@ apt install "$deb" >"$work/apt-install.log" 2>&1 ||
 is_installed "$pkg" || fail "$pkg is not installed after apt-get install"
 for p in $(dpkg -L "$pkg"); do [ -e "$p" ] || fail "dpkg lists $p, which is not on disk"; done
 [ "$(command -v varelto)" = /usr/bin/varelto ] || fail "varelto on PATH is '$(command -v varelto)'"
+
+say "varelto --version and --help against the package and the manual page"
+# Both end before any display or port is touched.
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 /usr/bin/varelto "$@"; }
+program_version=$(no_display --version) || fail "varelto --version ended with status $?"
+echo "$program_version"
+[ "$program_version" = "varelto $version" ] ||
+    fail "varelto --version says '$program_version', the package is $version"
+help=$(no_display --help) || fail "varelto --help ended with status $?"
+# The page as a reader sees it, on lines long enough that no option is broken.
+manual_text=$(gzip -dc /usr/share/man/man1/varelto.1.gz | groff -man -Tascii -rLL=300n -P-cbou 2>/dev/null)
+help_options=$(grep -oE -- '(^|[^a-z-])--[a-z][a-z-]*' <<<"$help" | grep -oE -- '--[a-z-]+' | sort -u)
+[ -n "$help_options" ] || fail "varelto --help lists no long option: $help"
+for option in $help_options; do
+    grep -qF -- "$option" <<<"$manual_text" || fail "varelto --help lists $option, the manual page does not"
+done
+echo "options in --help and in the manual page:" $help_options
 
 say "starting /usr/bin/varelto on a private X server"
 # -displayfd: the server picks a free display and writes its number once it is ready.
