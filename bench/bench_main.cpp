@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Step timing, side by side: the panel's own step timer against a QTimer (precise and
 // coarse), a write-then-sleep loop and the floor of the machine (a thread sleeping to
 // absolute deadlines), all at once, each driving a real phase ring through a port that

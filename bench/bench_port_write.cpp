@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What one Out32 costs once the port is bound: time, system calls and heap allocations per
 // write, for each way the data register can be driven, and with a port that fails at every
 // write.  Prints figures; asserts nothing.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The yardstick for the panel's start-up: the least a Qt Widgets program does to put a
 // window of the panel's size on the screen (and, with --label, one line of text in it).
 #include <QApplication>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The panel as its main() starts it, with a probe: either the time of its first frame
 // (--first-frame), or its CPU use and peak memory while it steps at 20 ms with the
 // window shown (--cpu SECONDS).  Run by varelto_bench; prints key=value lines.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Build-time tool: turns one of the window's XPM icon pictures into the PNG the desktop's
 // icon theme wants, so the menu shows exactly the picture the window carries.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A machine for the port layer to bind to, described in a few lines: which parallel ports

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The built program from a shell: options, exit statuses, signals, one panel per port.
 if(TARGET varelto)
     add_test(NAME command_line

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The proof on a real kernel parallel-port driver: Debian's kernel in an emulated PC
 # (no KVM needed), its parport_pc and ppdev drivers, the panel run by an unprivileged
 # user in group lp, and a root sampler reading the data register at 0x378 back.

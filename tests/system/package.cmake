@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The Debian package, end to end: CPack builds it, desktop-file-validate and appstreamcli
 # accept its files, apt installs it, the installed program shows its window on a private
 # X server and closes, apt removes it and nothing of it is left.  It installs a package on

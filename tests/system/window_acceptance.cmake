@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The built panel in a real X window (Xvfb under Openbox), driven with keys and clicks and
 # judged from outside by window properties and screenshots.  Each run keeps its
 # screenshots and logs in <build>/test-artifacts/window/<run>/ (and .../latest).

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The built program started from a shell, as a user would: what the command line prints,
 # the exit statuses, signals, and one panel per port.  No display and no parallel port are
 # needed: the panels here run on Qt's offscreen platform, on a port device that does not

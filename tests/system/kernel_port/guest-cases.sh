@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Runs inside the test guest, as root, chrooted into the host's root (read-only) with
 # the results folder writable at its host path.  It only gathers facts into that
 # folder: samples of the data register, the program's standard error, what the kernel

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Builds the guest's initramfs from what is installed on this machine: busybox, our
 # init, and only the modules that reach the host's files over virtio-9p.  The parallel
 # port drivers are not in it: the guest loads them later from the shared root, at the

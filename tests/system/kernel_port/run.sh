@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The kernel-port proof: boots Debian's own kernel in an emulated PC whose parallel port
 # sits at 0x378, runs the panel there against the real parport_pc and ppdev drivers and
 # checks, from a root sampler's record of the data register, what reached the port.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Watches the data register of the parallel port at 0x378 from inside the test guest
 // and prints one line per change: microseconds since start, then the byte.  The first
 // line is the value found at start.  Needs root (ioperm); it never claims the port, so

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes bytes to a parallel port the way an unprivileged program may: through the
 // kernel's ppdev device, claimed exclusively.  Lets the kernel-port test prove its own
 // machinery (driver, device node, group, sampler) apart from the panel.

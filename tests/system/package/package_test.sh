@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The Debian package end to end, as a user meets it:
 #   1. CPack builds the .deb from the build tree; its control data and contents are right
 #      (dependencies, no maintainer scripts, exactly the expected files).

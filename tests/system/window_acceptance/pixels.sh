@@ -1,4 +1,7 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Sourced by run.sh: reading the panel's pixels from the X server.  Positions are in the
 # window's client area, as laid out by the panel.
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Acceptance of the built panel in a real X window.  Starts the program itself, with no
 # hooks in it, on a private Xvfb display under Openbox, drives it with the keyboard and
 # the mouse as an operator would, and judges it only by what the X server shows: window

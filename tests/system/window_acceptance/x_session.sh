@@ -1,4 +1,7 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Sourced by run.sh: a private X server with a small window manager, the panel under it,
 # and the tidy-up of every process started here.
 
