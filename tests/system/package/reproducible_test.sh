@@ -28,10 +28,11 @@ for tool in git cmake cpack ninja dpkg-deb dpkg-shlibdeps cmp; do
     command -v "$tool" >/dev/null ||
         fail "$tool is missing: run scripts/setup scripts/packages-test/package.txt"
 done
-if ! rev=$(git -C "$src" rev-parse --verify -q HEAD); then
+if [ ! -e "$src/.git" ]; then
     echo "SKIP: $src is not a git checkout; the test builds the last commit twice"
     exit $skip
 fi
+rev=$(git -C "$src" rev-parse --verify HEAD 2>&1) || fail "git cannot read the last commit of $src: $rev"
 if [ -n "$(git -C "$src" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
     echo "note: uncommitted changes in $src are not part of this test; it builds $rev"
 fi
