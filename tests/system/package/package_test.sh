@@ -315,9 +315,15 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 xcall wmctrl -m >/dev/null 2>&1 || fail "openbox did not take the display in 10 s"
+# One panel per port on a machine: the panel names its port in an abstract socket, which
+# belongs to the network namespace.  Any other panel on 0x378 here (the user's, another
+# test's) would make this one give way, so it gets a namespace of its own where the
+# machine allows; it uses no network, and reaches the X server through its socket file.
+isolate=()
+if unshare --net true 2>/dev/null; then isolate=(unshare --net); fi
 env -u QT_QPA_PLATFORM -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
     HOME="$session/home" XDG_RUNTIME_DIR="$session/runtime" \
-    /usr/bin/varelto >"$work/varelto.log" 2>&1 &
+    "${isolate[@]}" /usr/bin/varelto >"$work/varelto.log" 2>&1 &
 app_pid=$!
 window=
 for _ in $(seq 300); do
