@@ -37,12 +37,20 @@ public:
         DIR *dir = ::opendir(path.c_str());
         if (!dir)
             return -errno;
-        errno = 0;
-        while (const dirent *entry = ::readdir(dir)) {
+        int err = 0;
+        for (;;) {
+            // readdir tells the end from an error only through errno, and the allocation
+            // that keeps a name may leave errno set: it is cleared before each call and
+            // read right after it.
+            errno = 0;
+            const dirent *entry = ::readdir(dir);
+            if (!entry) {
+                err = errno;
+                break;
+            }
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
                 names.emplace_back(entry->d_name);
         }
-        const int err = errno;
         ::closedir(dir);
         return -err;
     }

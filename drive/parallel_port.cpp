@@ -3,6 +3,7 @@
 
 #include "parallel_port.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "port_system.h"
@@ -34,8 +35,10 @@ bool mayPass(const PortProblem &problem)
     case PortProblem::Kind::PermissionDenied:
     case PortProblem::Kind::Held:
         return true;
-    case PortProblem::Kind::NotPpdev:
     case PortProblem::Kind::StepFailed:
+        // A signal that came in the middle of a step says nothing about the port.
+        return problem.error == EINTR;
+    case PortProblem::Kind::NotPpdev:
     case PortProblem::Kind::WriteFailed:
     case PortProblem::Kind::Refused:
         break;
@@ -90,16 +93,43 @@ void ParallelPort::Out32(std::int16_t port, std::uint8_t value)
             }
         } else {
             m_lastByte = value;
-            if (const int rc = m_port.write(value); rc < 0 && !m_status.failed) {
-                PortProblem failed;
-                failed.kind = PortProblem::Kind::WriteFailed;
-                failed.device = m_status.where;
-                failed.error = -rc;
-                reportFault(failed, said);
-            }
+            wrote(m_port.write(value), said);
         }
     }
     announce(said);
+}
+
+void ParallelPort::wrote(int rc, Said &said)
+{
+    if (rc == -m_writeError)
+        return; // as the write before: nothing to say, nothing allocated
+    if (rc < 0) {
+        say(said, 1, writeFailed(-rc));
+        return;
+    }
+    // The port takes bytes again: the caption and the line say it is driven.
+    m_writeError = 0;
+    m_status.failed = false;
+    m_status.line = m_drivingLine;
+    say(said, 1, m_failureSaidLast);
+}
+
+bool ParallelPort::writeFailed(int error)
+{
+    m_writeError = error;
+    PortProblem failed;
+    failed.kind = PortProblem::Kind::WriteFailed;
+    failed.device = m_status.where;
+    failed.error = error;
+    m_status.failed = true;
+    m_status.line = describe(failed);
+    // Each kind of failure reaches standard error once, however often the port fails and
+    // recovers; the caption follows every change.
+    const auto kind = static_cast<std::size_t>(error);
+    const bool fresh = kind >= m_toldErrors.size() || !m_toldErrors.test(kind);
+    if (kind < m_toldErrors.size())
+        m_toldErrors.set(kind);
+    return fresh;
 }
 
 PortStatus ParallelPort::status() const
@@ -130,11 +160,18 @@ void ParallelPort::bind(Said &said)
 {
     Binding binding = bindDataRegister(m_system, m_choice);
     m_port = std::move(binding.port);
-    binding.status.chosen = chosenName(m_choice);
-    binding.status.note = std::move(m_status.note);
-    m_status = std::move(binding.status);
+    takeStatus(std::move(binding.status));
     m_mayRetry = m_status.access == PortStatus::Access::Simulated && mayPass(binding.problem);
-    said[0] = m_status;
+    say(said, 0, true);
+}
+
+void ParallelPort::takeStatus(PortStatus status)
+{
+    status.chosen = chosenName(m_choice);
+    status.note = std::move(m_status.note);
+    m_status = std::move(status);
+    m_drivingLine = m_status.line;
+    m_writeError = 0;
 }
 
 bool ParallelPort::waitingForPort() const
@@ -167,25 +204,19 @@ bool ParallelPort::retry()
             m_mayRetry = mayPass(binding.problem);
             if (binding.status.line != m_status.line) {
                 m_status = std::move(binding.status);
-                said[0] = m_status;
+                say(said, 0, true);
             }
         } else {
             m_port = std::move(binding.port);
-            m_status = std::move(binding.status);
+            takeStatus(std::move(binding.status));
             m_mayRetry = false;
             driven = true;
             // The motor takes the phase the indicators already show.
             if (isPhaseByte(m_lastByte)) {
-                if (const int rc = m_port.write(m_lastByte); rc < 0) {
-                    PortProblem failed;
-                    failed.kind = PortProblem::Kind::WriteFailed;
-                    failed.device = m_status.where;
-                    failed.error = -rc;
-                    m_status.failed = true;
-                    m_status.line = describe(failed);
-                }
+                if (const int rc = m_port.write(m_lastByte); rc < 0)
+                    writeFailed(-rc);
             }
-            said[0] = m_status;
+            say(said, 0, true);
         }
     }
     announce(said);
@@ -200,27 +231,35 @@ void ParallelPort::release()
     m_port.write(0);
 }
 
-// A port that fails keeps failing at every step: say so once, and keep stepping.  The
-// writes go on being tried, each one system call, so a port that recovers drives again.
+// A byte the motor must never get: said once, and the ring keeps stepping.
 void ParallelPort::reportFault(const PortProblem &problem, Said &said)
 {
     m_status.failed = true;
     m_status.line = describe(problem);
-    said[1] = m_status;
+    say(said, 1, true);
+}
+
+// Under the lock: the status as it now stands, for telling once the lock is let go.
+void ParallelPort::say(Said &said, std::size_t slot, bool tell)
+{
+    said[slot] = Saying{m_status, tell};
+    if (tell)
+        m_failureSaidLast = m_status.failed;
 }
 
 void ParallelPort::announce(const Said &said)
 {
     std::function<void(const PortStatus &)> listener;
-    for (const auto &status : said) {
-        if (!status)
+    for (const auto &saying : said) {
+        if (!saying)
             continue;
-        m_system.tellUser(status->fullLine());
+        if (saying->tell)
+            m_system.tellUser(saying->status.fullLine());
         if (!listener) {
             std::lock_guard lock(m_lock);
             listener = m_listener;
         }
         if (listener)
-            listener(*status);
+            listener(saying->status);
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,9 @@
 class ParallelPort final : public modFunciones::Out32Routine
 {
 public:
+    // errno values stay below this (the kernel's MAX_ERRNO is 4095).
+    static constexpr std::size_t kErrnoLimit = 4096;
+
     // The machine's own system calls.
     explicit ParallelPort(PortChoice choice = PortChoice::defaultPort());
     // A scripted stand-in in tests.
@@ -38,9 +42,11 @@ public:
     void Out32(std::int16_t port, std::uint8_t value) override;
 
     PortStatus status() const;
-    // Called once when the port is bound, once when a write first fails, and whenever a
-    // new attempt to bind changes what the status says; on the thread that wrote or
-    // retried.  Set it before the first write.
+    // Called once when the port is bound, when a write fails (again, or otherwise than the
+    // write before), when a write succeeds after one that failed, and whenever a new
+    // attempt to bind changes what the status says; on the thread that wrote or retried.
+    // Set it before the first write.  Standard error hears of each kind of failure once,
+    // and of a recovery when the last it heard was a failure.
     void setStatusListener(std::function<void(const PortStatus &)> listener);
     // Added to every status line from now on: how the steps are made.
     void setNote(std::string note);
@@ -62,12 +68,24 @@ public:
     std::uint8_t lastByte() const;
 
 private:
+    // A status for the listener, and whether standard error hears its line too.
+    struct Saying
+    {
+        PortStatus status;
+        bool tell = true;
+    };
     // What is to be told once the lock is let go: at most a binding and a fault.
-    using Said = std::array<std::optional<PortStatus>, 2>;
+    using Said = std::array<std::optional<Saying>, 2>;
 
     ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice);
     void bind(Said &said);
+    void takeStatus(PortStatus status);
+    // After a write: the status follows what the port did.
+    void wrote(int rc, Said &said);
+    // Puts a failed write's line in the status; whether standard error is to hear it.
+    bool writeFailed(int error);
     void reportFault(const PortProblem &problem, Said &said);
+    void say(Said &said, std::size_t slot, bool tell);
     void announce(const Said &said);
 
     std::unique_ptr<PortSystem> m_ownSystem; // only when the machine's own calls are used
@@ -79,4 +97,9 @@ private:
     std::function<void(const PortStatus &)> m_listener;
     std::uint8_t m_lastByte = 0;
     bool m_mayRetry = false;
+    // The write side, kept so that a write like the one before costs no allocation.
+    std::string m_drivingLine; // the status line while writes go through
+    int m_writeError = 0;      // errno of the last write, 0 when it went through
+    bool m_failureSaidLast = false; // standard error's last line about the port is a failure
+    std::bitset<kErrnoLimit> m_toldErrors; // write errors standard error has heard of
 };

@@ -51,20 +51,27 @@ std::string baseAddrFile(unsigned number)
     return std::string(port_facts::kParportDir) + "/parport" + std::to_string(number) + "/base-addr";
 }
 
-std::vector<PortProblem::FoundPort> portsIn(PortSystem &system, const std::vector<std::string> &names)
+// The listed ports whose base-addr reads, in `ports`; the others, with why, in
+// `unreadable`.  Either in number order.
+void portsIn(PortSystem &system, const std::vector<std::string> &names,
+             std::vector<PortProblem::FoundPort> &ports, std::vector<UnreadablePort> &unreadable)
 {
-    std::vector<PortProblem::FoundPort> ports;
     std::string text;
     for (const auto &name : names) {
         PortProblem::FoundPort port;
         if (!portNumber(name, port.number))
             continue;
-        if (system.readText(baseAddrFile(port.number), text) == 0 && baseAddress(text, port.base))
+        const std::string file = baseAddrFile(port.number);
+        if (const int rc = system.readText(file, text); rc < 0)
+            unreadable.push_back({port.number, file, -rc});
+        else if (!baseAddress(text, port.base))
+            unreadable.push_back({port.number, file, EINVAL});
+        else
             ports.push_back(port);
     }
-    std::sort(ports.begin(), ports.end(),
-              [](const auto &a, const auto &b) { return a.number < b.number; });
-    return ports;
+    const auto byNumber = [](const auto &a, const auto &b) { return a.number < b.number; };
+    std::sort(ports.begin(), ports.end(), byNumber);
+    std::sort(unreadable.begin(), unreadable.end(), byNumber);
 }
 
 // Who is on a port.  The kernel gives the first driver or program registered on it a
@@ -398,7 +405,8 @@ Binding bindAddress(PortSystem &system, std::uint16_t address)
     bool mayGoDirect = false;
 
     std::vector<PortProblem::FoundPort> ports;
-    const int listed = kernelPorts(system, ports);
+    std::vector<UnreadablePort> unreadable;
+    const int listed = kernelPorts(system, ports, &unreadable);
     if (listed == -ENOENT) {
         problem.kind = PortProblem::Kind::NoSupport;
         mayGoDirect = true;
@@ -414,6 +422,23 @@ Binding bindAddress(PortSystem &system, std::uint16_t address)
             problem.device = "/dev/parport" + std::to_string(ours->number);
             if (auto bound = claimDevice(system, ours->number, problem, mayGoDirect))
                 return std::move(*bound);
+            // Without ppdev nothing stops a direct write from landing under the driver that
+            // has the port (lp printing a page); the kernel still lists who that is.
+            if (mayGoDirect) {
+                if (auto holders = holdersOf(system, ours->number); !holders.empty()) {
+                    problem.kind = PortProblem::Kind::Held;
+                    problem.device = "parport" + std::to_string(ours->number);
+                    problem.holders = std::move(holders);
+                    mayGoDirect = false;
+                }
+            }
+        } else if (!unreadable.empty()) {
+            // A port the kernel lists, at an address that could not be read: it may be the
+            // chosen one, so neither "no port here" nor a direct write would be true.
+            problem.kind = PortProblem::Kind::StepFailed;
+            problem.step = "read";
+            problem.device = unreadable.front().path;
+            problem.error = unreadable.front().error;
         } else if (!ports.empty()) {
             // With ports listed and none at the address, the kernel's drivers found nothing
             // answering there; writing to the address blindly would help no one.
@@ -472,13 +497,17 @@ Binding bindDevice(PortSystem &system, const std::string &device)
 
 } // namespace
 
-int kernelPorts(PortSystem &system, std::vector<PortProblem::FoundPort> &ports)
+int kernelPorts(PortSystem &system, std::vector<PortProblem::FoundPort> &ports,
+                std::vector<UnreadablePort> *unreadable)
 {
     ports.clear();
+    std::vector<UnreadablePort> notRead;
     std::vector<std::string> names;
     if (const int listed = system.listDirectory(port_facts::kParportDir, names); listed < 0)
         return listed;
-    ports = portsIn(system, names);
+    portsIn(system, names, ports, notRead);
+    if (unreadable)
+        *unreadable = std::move(notRead);
     return 0;
 }
 

@@ -108,9 +108,19 @@ struct Binding
 // simulated port.
 Binding bindDataRegister(PortSystem &system, const PortChoice &choice = PortChoice::defaultPort());
 
+// A port the kernel lists whose base address could not be read.
+struct UnreadablePort
+{
+    unsigned number = 0; // N of parportN
+    std::string path;    // its base-addr file
+    int error = 0;       // errno of reading it, positive; EINVAL when it held no number
+};
+
 // The kernel's parallel ports, from /proc/sys/dev/parport, in number order: 0, or -errno
-// of listing the directory.
-int kernelPorts(PortSystem &system, std::vector<PortProblem::FoundPort> &ports);
+// of listing the directory.  Ports whose base-addr cannot be read are left out of `ports`
+// and go to `unreadable` when it is given.
+int kernelPorts(PortSystem &system, std::vector<PortProblem::FoundPort> &ports,
+                std::vector<UnreadablePort> *unreadable = nullptr);
 
 // "0x378"
 std::string hexAddress(unsigned long address);

@@ -64,6 +64,9 @@ private slots:
     void firstCallBindsLaterCallsOnlyWrite_data();
     void firstCallBindsLaterCallsOnlyWrite();
     void failingWriteIsReportedOnceAndTheRingKeepsStepping();
+    void statusFollowsThePortThroughFailuresAndRecoveries();
+    void anInterruptedStepIsTriedAgain_data();
+    void anInterruptedStepIsTriedAgain();
     void guardRefusesAnythingButAPhaseByte_data();
     void guardRefusesAnythingButAPhaseByte();
     void ringDrivesTheClaimedPort();
@@ -202,6 +205,54 @@ void TestParallelPort::bindsByTheMachine_data()
         << A::Simulated << ""
         << simulated + "the port at 0x378 has no /dev/parport0; load ppdev with sudo modprobe ppdev"
         << true;
+    QTest::newRow("port at 888 without its node, held by lp, privileged")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(0, 888, false);
+               m.addHolder(0, "lp");
+           })
+        << A::Simulated << ""
+        << simulated + "parport0 (0x378) is held by the printer driver lp; "
+                       "free it with sudo modprobe -r lp"
+        << false;
+    QTest::newRow("port at 888 without its node, claimed by a driver, privileged")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(0, 888, false);
+               m.addHolder(0, "plip", false, true);
+           })
+        << A::Simulated << "" << simulated + "parport0 (0x378) is held by another driver (plip)"
+        << false;
+    QTest::newRow("base-addr unreadable")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.readErrors["/proc/sys/dev/parport/parport0/base-addr"] = -EACCES;
+           })
+        << A::Simulated << ""
+        << simulated + "cannot read /proc/sys/dev/parport/parport0/base-addr: Permission denied"
+        << false;
+    QTest::newRow("base-addr unreadable, no parport_pc, privileged")
+        << Machine([](ScriptedPortSystem &m) {
+               m.addPort(0, 888);
+               m.readErrors["/proc/sys/dev/parport/parport0/base-addr"] = -EIO;
+           })
+        << A::Simulated << ""
+        << simulated + "cannot read /proc/sys/dev/parport/parport0/base-addr: Input/output error"
+        << false;
+    QTest::newRow("base-addr holds no number")
+        << Machine([](ScriptedPortSystem &m) {
+               freePortAt888(m);
+               m.files["/proc/sys/dev/parport/parport0/base-addr"] = "\n";
+           })
+        << A::Simulated << ""
+        << simulated + "cannot read /proc/sys/dev/parport/parport0/base-addr: Invalid argument"
+        << false;
+    QTest::newRow("base-addr of another port unreadable, 888 readable")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.readErrors["/proc/sys/dev/parport/parport1/base-addr"] = -EACCES;
+           })
+        << A::Device << "/dev/parport0 (0x378)" << "Driving /dev/parport0 (0x378)" << false;
     QTest::newRow("lockdown")
         << Machine([](ScriptedPortSystem &m) {
                m.iopermResult = -EPERM;
@@ -368,6 +419,81 @@ void TestParallelPort::failingWriteIsReportedOnceAndTheRingKeepsStepping()
     QCOMPARE(ring.Posicion.load(), std::int16_t(kSteps % 3));
     QCOMPARE(rec.shown[static_cast<std::size_t>(ring.Posicion.load())],
              colourFromText(ring.Colores[static_cast<std::size_t>(ring.Posicion.load())]));
+}
+
+// The caption follows every change of the port; standard error hears of each kind of
+// failure once, and of the way back when the last it heard was a failure.
+void TestParallelPort::statusFollowsThePortThroughFailuresAndRecoveries()
+{
+    ScriptedPortSystem sys;
+    freePortAt888(sys);
+    // Data writes by index: 0 is the start-up byte.
+    sys.writeErrorsAt = {{2, -EIO}, {3, -EIO}, {4, -EIO}, {6, -EIO},
+                         {8, -ENODEV}, {9, -ENODEV}, {10, -EIO}};
+    constexpr int kWrites = 13;
+
+    ParallelPort port(sys);
+    std::vector<std::string> shown; // what the caption was given, in order
+    port.setStatusListener([&](const PortStatus &s) {
+        QCOMPARE(s.failed, s.line.starts_with("Writing"));
+        shown.push_back(s.line);
+    });
+    const std::uint8_t ring[3] = {1, 2, 4};
+    for (int i = 0; i < kWrites; ++i)
+        port.Out32(kPort, ring[i % 3]);
+
+    const std::string driving = "Driving /dev/parport0 (0x378)";
+    const auto failed = [](const char *error) {
+        return "Writing to /dev/parport0 (0x378) failed: " + std::string(error)
+            + "; the indicators go on, the motor may not";
+    };
+    const std::string eio = failed("Input/output error");
+    const std::string enodev = failed("No such device");
+    QCOMPARE(shown, (std::vector<std::string>{driving,        // 0: bound
+                                              eio, driving,   // 2-4 fail, 5 goes through
+                                              eio, driving,   // 6, 7
+                                              enodev,         // 8, 9
+                                              eio, driving})); // 10, then 11 and 12 go through
+    QCOMPARE(sys.told, (std::vector<std::string>{driving, eio, driving, enodev, driving}));
+    QVERIFY(!port.status().failed);
+    QCOMPARE(text(port.status().line), text(driving));
+    QCOMPARE(countOf(sys.calls, "PPWDATA"), kWrites);
+}
+
+void TestParallelPort::anInterruptedStepIsTriedAgain_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("line");
+
+    const QString cut = "Interrupted system call";
+    QTest::newRow("open") << "open" << "Simulated port: cannot open /dev/parport0: " + cut;
+    QTest::newRow("exclusive use")
+        << "PPEXCL" << "Simulated port: cannot get exclusive use of /dev/parport0: " + cut;
+    QTest::newRow("claim") << "PPCLAIM" << "Simulated port: cannot claim /dev/parport0: " + cut;
+}
+
+// A signal that cuts a step short leaves the panel waiting, not simulated for good: the
+// next try takes the port.
+void TestParallelPort::anInterruptedStepIsTriedAgain()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, line);
+
+    ScriptedPortSystem sys;
+    freePortAt888(sys);
+    sys.interruptions[call.toStdString()] = 1;
+    ParallelPort port(sys);
+
+    port.Out32(kPort, 1);
+    QCOMPARE(port.status().access, PortStatus::Access::Simulated);
+    QCOMPARE(text(port.status().line), line);
+    QVERIFY(sys.openFds.empty());
+    QVERIFY(port.waitingForPort());
+
+    QVERIFY(port.retry());
+    QCOMPARE(port.status().access, PortStatus::Access::Device);
+    QCOMPARE(sys.dataRegister, std::vector<std::uint8_t>{1});
+    QCOMPARE(sys.sharedClaims, 0);
 }
 
 void TestParallelPort::guardRefusesAnythingButAPhaseByte_data()

@@ -94,11 +94,16 @@ public:
     std::map<std::string, std::string> symlinks; // path -> target
     std::map<std::string, int> openErrors; // path -> -errno
     std::map<std::string, int> listErrors; // path -> -errno
+    std::map<std::string, int> readErrors; // path -> -errno
+    // A call cut short by a signal: "open", "PPEXCL", "PPCLAIM" or "PPWDATA" -> how many
+    // times it answers EINTR before it goes through.
+    std::map<std::string, int> interruptions;
     int exclError = 0;
     int claimError = 0;
     int iopermResult = 0;
     int writeError = 0;         // what a failing data write returns
     int failWritesFrom = -1;    // 0-based index of the first data write that fails; -1 never
+    std::map<int, int> writeErrorsAt; // 0-based data-write index -> -errno it answers
 
     // --- what happened ----------------------------------------------------------------
 
@@ -129,6 +134,8 @@ public:
     {
         calls.push_back("read " + path);
         text.clear();
+        if (const auto e = readErrors.find(path); e != readErrors.end())
+            return e->second;
         const auto it = files.find(path);
         if (it == files.end())
             return -ENOENT;
@@ -159,6 +166,8 @@ public:
     int open(const std::string &path) override
     {
         calls.push_back("open " + path);
+        if (interrupted("open"))
+            return -EINTR;
         if (const auto it = openErrors.find(path); it != openErrors.end())
             return it->second;
         const std::string target = resolve(path);
@@ -180,11 +189,15 @@ public:
         switch (request) {
         case PPEXCL:
             calls.push_back("PPEXCL");
+            if (interrupted("PPEXCL"))
+                return -EINTR;
             if (exclError == 0)
                 m_exclusive.insert(fd);
             return exclError;
         case PPCLAIM:
             calls.push_back("PPCLAIM");
+            if (interrupted("PPCLAIM"))
+                return -EINTR;
             if (!m_exclusive.contains(fd))
                 ++sharedClaims;
             if (claimError == 0)
@@ -193,9 +206,13 @@ public:
         case PPWDATA: {
             const auto value = *static_cast<unsigned char *>(arg);
             calls.push_back("PPWDATA " + std::to_string(value));
+            if (interrupted("PPWDATA"))
+                return -EINTR;
             const int index = m_writes++;
             if (failWritesFrom >= 0 && index >= failWritesFrom)
                 return writeError;
+            if (const auto e = writeErrorsAt.find(index); e != writeErrorsAt.end())
+                return e->second;
             if (!m_claimed.contains(fd))
                 return -EINVAL; // as ppdev: claim the port first
             dataRegister.push_back(value);
@@ -239,6 +256,15 @@ public:
     void tellUser(std::string_view line) override { told.emplace_back(line); }
 
 private:
+    bool interrupted(const std::string &call)
+    {
+        const auto it = interruptions.find(call);
+        if (it == interruptions.end() || it->second <= 0)
+            return false;
+        --it->second;
+        return true;
+    }
+
     std::string resolve(std::string path) const
     {
         for (int hops = 0; hops < 8; ++hops) {
