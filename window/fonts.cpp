@@ -11,6 +11,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
+
 namespace fonts {
 
 namespace {
@@ -28,8 +30,13 @@ constexpr qreal kShrinkStep = 0.25;
 } // namespace
 
 WarmUp::WarmUp()
-    : m_thread([] { FcInit(); })
 {
+    try {
+        m_thread = std::thread([] { FcInit(); });
+    } catch (const std::system_error &) {
+        // No thread to be had (a process limit, say): the same work, on this thread.
+        FcInit();
+    }
 }
 
 WarmUp::~WarmUp()

@@ -20,7 +20,8 @@ namespace fonts {
 // Starts the font system (fontconfig reads its configuration and caches, several
 // milliseconds) on a thread of its own, so that it overlaps the connection to the display
 // made by the QApplication constructed meanwhile.  wait() before the first font is used;
-// the destructor waits too.  Nothing changes but when that work is done.
+// the destructor waits too.  Nothing changes but when that work is done.  Where no thread
+// can be made, the work is done at once, on the caller's thread.
 class WarmUp
 {
 public:

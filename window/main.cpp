@@ -12,6 +12,7 @@
 #include "parallel_port.h"
 #include "port_watch.h"
 #include "realtime.h"
+#include "process_start.h"
 #include "single_panel.h"
 
 namespace {
@@ -27,6 +28,7 @@ void print(std::FILE *stream, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    process_start::harden(); // before anything opens a descriptor or writes
     // Read before anything else: help, the version or a wrong value never reach a display
     // or a port.  Without arguments the panel starts as it always has, on 0x378.
     command_line::Outcome command;
@@ -42,6 +44,7 @@ int main(int argc, char *argv[])
     }
     const command_line::Options &options = command.options;
 
+    process_start::refuseHostileScaleFactor();
     frmVarelto::beforeApplication();
     fonts::WarmUp fontSystem; // overlaps the display connection below
     QApplication app(argc, argv);

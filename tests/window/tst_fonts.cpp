@@ -9,6 +9,13 @@
 
 #include "fonts.h"
 
+#include <csignal>
+#include <grp.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // The panel's typefaces on a machine that may lack them: stand-ins loaded from the
 // fonts-wine folder, a close sans-serif otherwise, and captions shrunk rather than cut.
 class TestFonts : public QObject
@@ -22,6 +29,7 @@ private slots:
     void panelFontDrawsAtTheAskedSize();
     void fittedShrinksOnlyWhatDoesNotFit_data();
     void fittedShrinksOnlyWhatDoesNotFit();
+    void warmUpWithNoRoomForAThread();
 };
 
 namespace {
@@ -132,6 +140,49 @@ void TestFonts::fittedShrinksOnlyWhatDoesNotFit()
         bigger.setPointSizeF(got.pointSizeF() + 0.25);
         QVERIFY(!fonts::fits(bigger, text, box));
     }
+}
+
+// A process limit that leaves no room for another thread (a tight `ulimit -u`, a
+// container's pids limit): the warm-up happens all the same, on the starting thread.
+void TestFonts::warmUpWithNoRoomForAThread()
+{
+    constexpr int kCannotTighten = 77;
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // An abort ends the child at once: the test's own crash handler is no place to be
+        // after a fork.
+        ::signal(SIGABRT, SIG_DFL);
+        // The limit binds only an unprivileged user: root gives up its rights first.
+        if (::getuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0
+                || ::setresuid(kNobody, kNobody, kNobody) != 0)
+                ::_exit(kCannotTighten);
+        }
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0)
+            ::_exit(kCannotTighten);
+        pthread_t probe;
+        if (::pthread_create(&probe, nullptr, [](void *) -> void * { return nullptr; }, nullptr) == 0) {
+            ::pthread_join(probe, nullptr);
+            ::_exit(kCannotTighten);
+        }
+        // As in main(), nothing catches what escapes: it would end the panel.
+        [] () noexcept {
+            fonts::WarmUp warmUp;
+            warmUp.wait();
+        }();
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotTighten)
+        QSKIP("the process limit cannot be tightened here");
+    QVERIFY2(WIFEXITED(status), WIFSIGNALED(status)
+                 ? qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status)))
+                 : "did not end");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_MAIN(TestFonts)

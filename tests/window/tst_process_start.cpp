@@ -1,0 +1,160 @@
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "process_start.h"
+
+// What the process is handed at its start: closed standard descriptors, a standard error
+// nobody reads, and the scale factor in the environment.
+class TestProcessStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scaleFactors_data();
+    void scaleFactors();
+    void aRefusedScaleFactorIsSaidAndRemoved();
+    void anAcceptedScaleFactorIsLeftAlone();
+    void closedStandardDescriptorsAreOpenedOnDevNull_data();
+    void closedStandardDescriptorsAreOpenedOnDevNull();
+};
+
+void TestProcessStart::scaleFactors_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("problem"); // empty: accepted
+
+    const QString outside = "outside 0.25 to 16";
+    const QString notNumber = "not a number";
+    QTest::newRow("unset") << QByteArray() << "";
+    QTest::newRow("1") << QByteArray("1") << "";
+    QTest::newRow("2") << QByteArray("2") << "";
+    QTest::newRow("1.5") << QByteArray("1.5") << "";
+    QTest::newRow("the smallest, 0.25") << QByteArray("0.25") << "";
+    QTest::newRow("the largest, 16") << QByteArray("16") << "";
+    QTest::newRow("negative") << QByteArray("-2") << outside;
+    QTest::newRow("zero") << QByteArray("0") << outside;
+    QTest::newRow("tiny, 0.1") << QByteArray("0.1") << outside;
+    QTest::newRow("huge, 1e6") << QByteArray("1e6") << outside;
+    QTest::newRow("just above, 16.5") << QByteArray("16.5") << outside;
+    QTest::newRow("garbage") << QByteArray("garbage") << notNumber;
+    QTest::newRow("a number and more") << QByteArray("2x") << notNumber;
+    QTest::newRow("nan") << QByteArray("nan") << notNumber;
+    QTest::newRow("inf") << QByteArray("inf") << notNumber;
+}
+
+void TestProcessStart::scaleFactors()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, problem);
+
+    const auto got = process_start::scaleFactorProblem(value);
+    QCOMPARE(got.value_or(QString()), problem);
+}
+
+namespace {
+
+// Runs `body` with standard error going to a file; gives what reached it.
+template<typename Body>
+QByteArray standardErrorOf(Body body)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return "cannot make a file";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(file.handle(), STDERR_FILENO);
+    body();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+
+} // namespace
+
+void TestProcessStart::aRefusedScaleFactorIsSaidAndRemoved()
+{
+    qputenv("QT_SCALE_FACTOR", "-2");
+    const QByteArray said = standardErrorOf([] { process_start::refuseHostileScaleFactor(); });
+    QCOMPARE(said, QByteArray("varelto: ignoring QT_SCALE_FACTOR=-2: outside 0.25 to 16; "
+                              "the panel starts at scale 1\n"));
+    QVERIFY(!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"));
+
+    // A value that would break the line is shown on the one line all the same.
+    qputenv("QT_SCALE_FACTOR", "2\nx");
+    const QByteArray broken = standardErrorOf([] { process_start::refuseHostileScaleFactor(); });
+    QCOMPARE(broken, QByteArray("varelto: ignoring QT_SCALE_FACTOR=2?x: not a number; "
+                                "the panel starts at scale 1\n"));
+}
+
+void TestProcessStart::anAcceptedScaleFactorIsLeftAlone()
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    const QByteArray said = standardErrorOf([] { process_start::refuseHostileScaleFactor(); });
+    QCOMPARE(said, QByteArray());
+    QCOMPARE(qgetenv("QT_SCALE_FACTOR"), QByteArray("2"));
+    qunsetenv("QT_SCALE_FACTOR");
+}
+
+void TestProcessStart::closedStandardDescriptorsAreOpenedOnDevNull_data()
+{
+    QTest::addColumn<QList<int>>("closed");
+
+    QTest::newRow("standard error") << QList<int>{2};
+    QTest::newRow("standard input") << QList<int>{0};
+    QTest::newRow("standard output") << QList<int>{1};
+    QTest::newRow("input and error") << QList<int>{0, 2};
+    QTest::newRow("all three") << QList<int>{0, 1, 2};
+}
+
+// In a child, as the descriptors are the process's own: each closed one is /dev/null
+// afterwards, the next file opened gets a number above 2, and a write to a pipe nobody
+// reads fails instead of ending the process.
+void TestProcessStart::closedStandardDescriptorsAreOpenedOnDevNull()
+{
+    QFETCH(QList<int>, closed);
+
+    int broken[2];
+    QVERIFY(::pipe(broken) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(broken[0]);
+        ::signal(SIGPIPE, SIG_DFL);
+        for (const int fd : closed)
+            ::close(fd);
+        process_start::harden();
+
+        struct stat null{};
+        ::stat("/dev/null", &null);
+        for (const int fd : closed) {
+            struct stat st{};
+            if (::fstat(fd, &st) != 0 || st.st_rdev != null.st_rdev || !S_ISCHR(st.st_mode))
+                ::_exit(10 + fd);
+        }
+        const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (next <= STDERR_FILENO)
+            ::_exit(20);
+        if (::write(broken[1], "x", 1) != -1 || errno != EPIPE)
+            ::_exit(21);
+        ::_exit(0);
+    }
+    ::close(broken[0]);
+    ::close(broken[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status),
+             qPrintable(QStringLiteral("ended by signal %1").arg(WIFSIGNALED(status) ? WTERMSIG(status) : 0)));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+QTEST_GUILESS_MAIN(TestProcessStart)
+#include "tst_process_start.moc"

@@ -1,0 +1,74 @@
+#include "process_start.h"
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace process_start {
+
+namespace {
+
+constexpr char kScaleVariable[] = "QT_SCALE_FACTOR";
+
+// One write, so the line cannot be split by another program's on a shared terminal.
+void sayLine(const QByteArray &line)
+{
+    ssize_t n;
+    do
+        n = ::write(STDERR_FILENO, line.constData(), static_cast<std::size_t>(line.size()));
+    while (n < 0 && errno == EINTR);
+}
+
+// The value as it can be shown inside one line.
+QByteArray printable(QByteArray value)
+{
+    for (char &c : value) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return value;
+}
+
+} // namespace
+
+void harden()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // open() takes the lowest free number: this one, as the ones below are open.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd)
+            ::close(opened);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::optional<QString> scaleFactorProblem(const QByteArray &value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double scale = value.toDouble(&ok); // as Qt reads it
+    if (!ok || !std::isfinite(scale))
+        return QStringLiteral("not a number");
+    if (scale < kSmallestScale || scale > kLargestScale)
+        return QStringLiteral("outside %1 to %2").arg(kSmallestScale).arg(kLargestScale);
+    return std::nullopt;
+}
+
+void refuseHostileScaleFactor()
+{
+    const QByteArray value = qgetenv(kScaleVariable);
+    const auto problem = scaleFactorProblem(value);
+    if (!problem)
+        return;
+    qunsetenv(kScaleVariable);
+    sayLine("varelto: ignoring " + QByteArray(kScaleVariable) + '=' + printable(value) + ": "
+            + problem->toLocal8Bit() + "; the panel starts at scale 1\n");
+}
+
+} // namespace process_start

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// What a process is handed at its start and cannot take for granted: its three standard
+// descriptors, a reader at the other end of standard error, and Qt's settings in the
+// environment.  Launchers and service managers start programs with any of them broken.
+namespace process_start {
+
+// Opens each of descriptors 0, 1 and 2 that is not open on /dev/null, and ignores
+// SIGPIPE.  First thing in main: a descriptor left closed would be handed to the next
+// file opened (the X connection, a timer), and the port's status line meant for standard
+// error would be written into it; a reader that went away would end the panel with
+// SIGPIPE.  A write to a standard error nobody reads is simply lost.
+void harden();
+
+// The scale factors the panel starts with.  Below the smallest its captions cannot be
+// read and the window is a few pixels wide; above the largest it is far wider than any
+// screen, and a window that size cannot even be made.  A negative or zero factor
+// crashes Qt's painting or makes a window no window manager will manage.
+constexpr double kSmallestScale = 0.25;
+constexpr double kLargestScale = 16.0;
+
+// Why QT_SCALE_FACTOR=`value` is refused, or nothing when the panel can start with it.
+// An empty value is Qt's "not set".
+std::optional<QString> scaleFactorProblem(const QByteArray &value);
+
+// Before QApplication reads it: a QT_SCALE_FACTOR that is refused is said in one line on
+// standard error and removed from the environment, so the panel starts at scale 1.
+void refuseHostileScaleFactor();
+
+} // namespace process_start
