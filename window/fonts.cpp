@@ -29,14 +29,17 @@ constexpr qreal kShrinkStep = 0.25;
 
 } // namespace
 
-WarmUp::WarmUp()
+WarmUp::WarmUp(bool ownThread)
 {
-    try {
-        m_thread = std::thread([] { FcInit(); });
-    } catch (const std::system_error &) {
-        // No thread to be had (a process limit, say): the same work, on this thread.
-        FcInit();
+    if (ownThread) {
+        try {
+            m_thread = std::thread([] { FcInit(); });
+            return;
+        } catch (const std::system_error &) {
+            // No thread to be had (a process limit, say): the same work, on this thread.
+        }
     }
+    FcInit();
 }
 
 WarmUp::~WarmUp()

@@ -25,7 +25,8 @@ namespace fonts {
 class WarmUp
 {
 public:
-    WarmUp();
+    // `ownThread` false: the work is done at once, here.
+    explicit WarmUp(bool ownThread = true);
     ~WarmUp();
     WarmUp(const WarmUp &) = delete;
     WarmUp &operator=(const WarmUp &) = delete;

@@ -45,8 +45,12 @@ int main(int argc, char *argv[])
     const command_line::Options &options = command.options;
 
     process_start::refuseHostileScaleFactor();
+    const int threadRoom = process_start::threadRoomForDisplay();
+    if (threadRoom == 0)
+        return 1;
     frmVarelto::beforeApplication();
-    fonts::WarmUp fontSystem; // overlaps the display connection below
+    // Overlaps the display connection below, unless its thread would leave Qt's none.
+    fonts::WarmUp fontSystem(threadRoom > 1);
     QApplication app(argc, argv);
     fontSystem.wait();
     QApplication::setApplicationName(QStringLiteral("Varelto"));

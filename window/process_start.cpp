@@ -4,6 +4,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -69,6 +73,36 @@ void refuseHostileScaleFactor()
     qunsetenv(kScaleVariable);
     sayLine("varelto: ignoring " + QByteArray(kScaleVariable) + '=' + printable(value) + ": "
             + problem->toLocal8Bit() + "; the panel starts at scale 1\n");
+}
+
+int threadRoom(int enough, QString *why)
+{
+    // The threads wait for one another, so the count is of threads running at once.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::vector<std::thread> started;
+    try {
+        while (static_cast<int>(started.size()) < enough)
+            started.emplace_back([released] { released.wait(); });
+    } catch (const std::system_error &error) {
+        if (why)
+            *why = QString::fromLocal8Bit(error.code().message());
+    }
+    release.set_value();
+    for (std::thread &thread : started)
+        thread.join();
+    return static_cast<int>(started.size());
+}
+
+int threadRoomForDisplay()
+{
+    QString why;
+    const int room = threadRoom(2, &why);
+    if (room == 0)
+        sayLine("varelto: cannot start a thread (" + why.toLocal8Bit()
+                + "), and the display connection needs one: is the process limit "
+                  "(ulimit -u) too low?\n");
+    return room;
 }
 
 } // namespace process_start

@@ -32,4 +32,16 @@ std::optional<QString> scaleFactorProblem(const QByteArray &value);
 // standard error and removed from the environment, so the panel starts at scale 1.
 void refuseHostileScaleFactor();
 
+// How many threads the process could start now beside the ones it has, counted up to
+// `enough`; `why` gets the error text when that is fewer than `enough`.  Qt cannot reach
+// the display without a thread of its own that reads the X connection: with no room for
+// it the window would never appear and the panel would wait for ever, deaf even to
+// SIGTERM.  A tight process limit (ulimit -u, a container's pids limit) is where this
+// comes from; it counts every process and thread of the user.
+int threadRoom(int enough, QString *why = nullptr);
+
+// threadRoom(2), after saying in one line on standard error why the panel cannot start
+// when it is 0.
+int threadRoomForDisplay();
+
 } // namespace process_start

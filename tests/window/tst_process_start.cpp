@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -24,6 +26,8 @@ private slots:
     void anAcceptedScaleFactorIsLeftAlone();
     void closedStandardDescriptorsAreOpenedOnDevNull_data();
     void closedStandardDescriptorsAreOpenedOnDevNull();
+    void threadRoomUnderAProcessLimit_data();
+    void threadRoomUnderAProcessLimit();
 };
 
 void TestProcessStart::scaleFactors_data()
@@ -122,12 +126,9 @@ void TestProcessStart::closedStandardDescriptorsAreOpenedOnDevNull()
 {
     QFETCH(QList<int>, closed);
 
-    int broken[2];
-    QVERIFY(::pipe(broken) == 0);
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        ::close(broken[0]);
         ::signal(SIGPIPE, SIG_DFL);
         for (const int fd : closed)
             ::close(fd);
@@ -143,17 +144,59 @@ void TestProcessStart::closedStandardDescriptorsAreOpenedOnDevNull()
         const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (next <= STDERR_FILENO)
             ::_exit(20);
-        if (::write(broken[1], "x", 1) != -1 || errno != EPIPE)
+        int broken[2];
+        if (::pipe(broken) != 0)
             ::_exit(21);
+        ::close(broken[0]);
+        if (::write(broken[1], "x", 1) != -1 || errno != EPIPE)
+            ::_exit(22);
         ::_exit(0);
     }
-    ::close(broken[0]);
-    ::close(broken[1]);
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY2(WIFEXITED(status),
              qPrintable(QStringLiteral("ended by signal %1").arg(WIFSIGNALED(status) ? WTERMSIG(status) : 0)));
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestProcessStart::threadRoomUnderAProcessLimit_data()
+{
+    QTest::addColumn<int>("spare"); // processes and threads the limit allows beyond this one
+    QTest::addColumn<int>("room");
+
+    QTest::newRow("no room") << 0 << 0;
+    QTest::newRow("room for one") << 1 << 1;
+    QTest::newRow("room enough") << 8 << 2;
+}
+
+// In a child given up to an unprivileged user, as the limit binds no one else, and alone
+// of its user: the limit is then its own count of threads.
+void TestProcessStart::threadRoomUnderAProcessLimit()
+{
+    QFETCH(int, spare);
+    QFETCH(int, room);
+
+    constexpr int kCannotTighten = 77;
+    constexpr uid_t kUnused = 54329; // a user with no other process on the machine
+    if (::getuid() != 0)
+        QSKIP("needs root, to run the child as a user of its own");
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::signal(SIGABRT, SIG_DFL);
+        const auto limit = static_cast<rlim_t>(1 + spare);
+        const rlimit tight{limit, limit};
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kUnused, kUnused, kUnused) != 0
+            || ::setresuid(kUnused, kUnused, kUnused) != 0 || ::setrlimit(RLIMIT_NPROC, &tight) != 0)
+            ::_exit(kCannotTighten);
+        ::_exit(process_start::threadRoom(2));
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotTighten)
+        QSKIP("the process limit cannot be tightened here");
+    QCOMPARE(WEXITSTATUS(status), room);
 }
 
 QTEST_GUILESS_MAIN(TestProcessStart)
