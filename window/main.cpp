@@ -45,12 +45,12 @@ int main(int argc, char *argv[])
     const command_line::Options &options = command.options;
 
     process_start::refuseHostileScaleFactor();
-    const int threadRoom = process_start::threadRoomForDisplay();
-    if (threadRoom == 0)
+    bool spareThread = false;
+    if (!process_start::enoughThreads(spareThread))
         return 1;
     frmVarelto::beforeApplication();
-    // Overlaps the display connection below, unless its thread would leave Qt's none.
-    fonts::WarmUp fontSystem(threadRoom > 1);
+    // Overlaps the display connection below, on a thread of its own where one is spare.
+    fonts::WarmUp fontSystem(spareThread);
     QApplication app(argc, argv);
     fontSystem.wait();
     QApplication::setApplicationName(QStringLiteral("Varelto"));

@@ -1,5 +1,7 @@
 #include "process_start.h"
 
+#include <QThread>
+
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -94,15 +96,23 @@ int threadRoom(int enough, QString *why)
     return static_cast<int>(started.size());
 }
 
-int threadRoomForDisplay()
+int threadsQtNeeds()
 {
+    return 2 + QThread::idealThreadCount();
+}
+
+bool enoughThreads(bool &spare)
+{
+    const int needed = threadsQtNeeds();
     QString why;
-    const int room = threadRoom(2, &why);
-    if (room == 0)
-        sayLine("varelto: cannot start a thread (" + why.toLocal8Bit()
-                + "), and the display connection needs one: is the process limit "
-                  "(ulimit -u) too low?\n");
-    return room;
+    const int room = threadRoom(needed + 1, &why);
+    spare = room > needed;
+    if (room >= needed)
+        return true;
+    sayLine("varelto: cannot start: the process limit (ulimit -u) leaves room for "
+            + QByteArray::number(room) + " of the " + QByteArray::number(needed)
+            + " threads the display needs (" + why.toLocal8Bit() + ")\n");
+    return false;
 }
 
 } // namespace process_start

@@ -33,15 +33,19 @@ std::optional<QString> scaleFactorProblem(const QByteArray &value);
 void refuseHostileScaleFactor();
 
 // How many threads the process could start now beside the ones it has, counted up to
-// `enough`; `why` gets the error text when that is fewer than `enough`.  Qt cannot reach
-// the display without a thread of its own that reads the X connection: with no room for
-// it the window would never appear and the panel would wait for ever, deaf even to
-// SIGTERM.  A tight process limit (ulimit -u, a container's pids limit) is where this
-// comes from; it counts every process and thread of the user.
+// `enough`; `why` gets the error text when that is fewer than `enough`.  A tight process
+// limit (ulimit -u, a container's pids limit), which counts every process and thread of
+// the user, is what makes it small.
 int threadRoom(int enough, QString *why = nullptr);
 
-// threadRoom(2), after saying in one line on standard error why the panel cannot start
-// when it is 0.
-int threadRoomForDisplay();
+// The threads Qt starts before and while it first paints: one that reads the X
+// connection, one for D-Bus (the accessibility bridge waits for it) and a pool for
+// drawing, one per processor.  Any that cannot start leaves the panel hanging for ever
+// without a window, deaf even to SIGTERM.
+int threadsQtNeeds();
+
+// Whether Qt's threads can start; when they cannot, says so in one line on standard
+// error.  `spare` tells whether one more can start beside them.
+bool enoughThreads(bool &spare);
 
 } // namespace process_start
