@@ -1,0 +1,11 @@
+# Hostile starts of the built program under a private X server: closed descriptors,
+# broken pipes, a process limit, hostile Qt settings, an X server that dies or stops,
+# signals.  Each run's summary lands in <build>/test-artifacts/hostile/summary.txt.
+if(TARGET varelto)
+    add_test(NAME hostile
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/hostile/run.sh
+                $<TARGET_FILE:varelto> ${CMAKE_BINARY_DIR}/test-artifacts/hostile)
+    # About half a minute; the timeout bounds a hung X tool.  It kills and stops its own X
+    # server and watches the window, so it runs alone.
+    set_tests_properties(hostile PROPERTIES LABELS system TIMEOUT 240 RUN_SERIAL TRUE)
+endif()

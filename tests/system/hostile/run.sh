@@ -1,0 +1,345 @@
+#!/usr/bin/env bash
+# Hostile starts of the built panel: closed standard descriptors, a standard error nobody
+# reads or that is full, a process limit, hostile Qt settings, a missing or read-only
+# home, an X server that dies or stops, signals.  Each row of the table below is one
+# start (or several) and the sound outcome, judged from outside only: whether the window
+# appears and steps, the exit status, what reached standard error.
+#
+#   run.sh PROGRAM [ARTEFACT_DIR]
+#
+# The panels here never write to a port: they are started on /dev/parport9<pid>, a device
+# no machine has (they wait for it and write nothing), and without the right to raw port
+# I/O where this shell holds it.
+set -uo pipefail
+# Job control: a shell without it starts background jobs with SIGINT ignored, and the
+# panel keeps a signal it was started with ignored.
+set -m
+
+program=${1:?usage: run.sh PROGRAM [ARTEFACT_DIR]}
+artefacts=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../window_acceptance/x_session.sh
+. "$here/../window_acceptance/x_session.sh"
+# shellcheck source=../window_acceptance/pixels.sh
+. "$here/../window_acceptance/pixels.sh"
+
+# A device no machine has, numbered after this run so that two runs on one machine never
+# meet in the one-panel-per-port lock; and an address no port is at, for the direct-I/O
+# path.
+readonly PORT=/dev/parport9$$
+readonly ADDRESS=0x$(printf '%x' $((0x4000 + $$ % 0xb000)))
+readonly CLIENT_SIZE="261x155"
+# A user with no other process on the machine, for the process-limit rows: the limit
+# counts every process and thread of the user, and binds no one as root.
+readonly LIMITED_UID=54327
+# Qt's threads before its first paint: the X reader, D-Bus, and a drawing pool of one per
+# processor (see window/process_start.h).
+readonly QT_THREADS=$((2 + $(nproc)))
+
+# ---- the table ---------------------------------------------------------------------------
+# name | starts | how it is started | then | window | exit status | a line standard error must hold
+#
+# how it is started: words, each one of
+#   NAME=value  -NAME        set or unset a variable
+#   2>&-  <&-  >&-  2>/dev/full  ...   a redirection of the panel's own
+#   pipe:true  pipe:head     standard output and error into a pipe read by `true` (gone at
+#                            once) or by `head -1` (gone after the first line: a style Qt
+#                            does not know makes Qt's warning the first line, and the
+#                            port's status line a later one)
+#   nproc:none  nproc:qt     a process limit leaving no room for a second thread, or room
+#                            for Qt's own threads and not one more
+#   home:readonly            HOME on a folder nothing can write to
+#   port:address             an I/O address instead of the device (skipped on a machine
+#                            with a parallel port)
+# then, once the window is judged:
+#   TERM INT HUP             that signal
+#   kill-x                   the X server is killed (the panel must end at once)
+#   stop-x                   the X server is stopped for 3 s and continued; then the window
+#                            is closed through the window manager
+#   second-panel             a second panel for the same port, with port I/O rights as far
+#                            as it can tell (the direct-I/O path), must give way before it
+#                            touches the port
+# window: "yes" (the panel's size, stepping), a size such as 522x310, or "no"
+# exit status: a number, or "nonzero"
+ROWS='
+stderr closed                | 10 | 2>&-                          | TERM         | yes      | 0       |
+stdin closed                 | 1  | <&-                           | TERM         | yes      | 0       |
+stdout closed                | 1  | >&-                           | TERM         | yes      | 0       |
+stderr into a pipe gone      | 1  | pipe:true                     | TERM         | yes      | 0       |
+pipe gone after a first line | 1  | QT_STYLE_OVERRIDE=none pipe:head | TERM      | yes      | 0       |
+stderr on a full device      | 1  | 2>/dev/full                   | TERM         | yes      | 0       |
+no room for a second thread  | 1  | nproc:none                    | -            | no       | 1       | varelto: cannot start: the process limit
+room for Qt threads only     | 1  | nproc:qt                      | TERM         | yes      | 0       |
+QT_SCALE_FACTOR=-2           | 1  | QT_SCALE_FACTOR=-2            | TERM         | yes      | 0       | varelto: ignoring QT_SCALE_FACTOR=-2:
+QT_SCALE_FACTOR=0            | 1  | QT_SCALE_FACTOR=0             | TERM         | yes      | 0       | varelto: ignoring QT_SCALE_FACTOR=0:
+QT_SCALE_FACTOR=0.1          | 1  | QT_SCALE_FACTOR=0.1           | TERM         | yes      | 0       | varelto: ignoring QT_SCALE_FACTOR=0.1:
+QT_SCALE_FACTOR=1e6          | 1  | QT_SCALE_FACTOR=1e6           | TERM         | yes      | 0       | varelto: ignoring QT_SCALE_FACTOR=1e6:
+QT_SCALE_FACTOR=garbage      | 1  | QT_SCALE_FACTOR=garbage       | TERM         | yes      | 0       | varelto: ignoring QT_SCALE_FACTOR=garbage:
+QT_SCALE_FACTOR=2 is taken   | 1  | QT_SCALE_FACTOR=2             | TERM         | 522x310  | 0       |
+HOME unset                   | 1  | -HOME                         | TERM         | yes      | 0       |
+HOME read-only               | 1  | home:readonly                 | TERM         | yes      | 0       |
+XDG_RUNTIME_DIR unset        | 1  | -XDG_RUNTIME_DIR              | TERM         | yes      | 0       |
+SIGTERM                      | 1  |                               | TERM         | yes      | 0       |
+SIGINT                       | 1  |                               | INT          | yes      | 0       |
+SIGHUP                       | 1  |                               | HUP          | yes      | 0       |
+X server stopped, continued  | 1  |                               | stop-x       | yes      | 0       |
+second panel, same address   | 1  | port:address                  | second-panel | yes      | 0       |
+X server killed              | 1  |                               | kill-x       | yes      | nonzero |
+'
+
+# ---- the session -------------------------------------------------------------------------
+work=$(mktemp -d)
+chmod 755 "$work" # the process-limit rows run as another user
+[ -n "$artefacts" ] || artefacts=$work/artefacts
+mkdir -p "$artefacts"
+trap 'stop_session; kill -KILL $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
+mkdir -p "$HOME" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME
+
+missing=""
+for tool in Xvfb openbox wmctrl xdotool xwininfo xdpyinfo import setpriv prlimit unshare strace; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=" $tool"
+done
+[ -z "$missing" ] || { echo "FAIL  missing tools:$missing (scripts/setup scripts/packages-test/hostile.txt installs them)"; exit 1; }
+[ -x "$program" ] || { echo "FAIL  no program at $program"; exit 1; }
+# A copy another user can run, whatever folder the build is in.
+cp "$program" "$work/varelto" && chmod 755 "$work/varelto"
+program=$work/varelto
+
+# Port I/O rights dropped for every panel, where this shell has them to drop.
+no_rawio=()
+if setpriv --bounding-set -sys_rawio true 2>/dev/null; then
+    no_rawio=(setpriv --bounding-set -sys_rawio --inh-caps -sys_rawio)
+fi
+
+x_pid=""
+session() { # a fresh X server and window manager, unless the last ones are alive
+    if [ -n "$x_pid" ] && kill -0 "$x_pid" 2>/dev/null; then return 0; fi
+    stop_session
+    start_x "$work/xvfb.log" || return 1
+    x_pid=${started_pids[-1]}
+    start_wm "$work/openbox.log"
+}
+
+failed=0
+summary=()
+verdict() { # ok name seen
+    if [ "$1" -eq 0 ]; then echo "PASS  $2: $3"; else echo "FAIL  $2: $3"; failed=$((failed + 1)); fi
+    summary+=("$2|$([ "$1" -eq 0 ] && echo holds || echo FAILS)|$3")
+}
+
+# Waits at most $2 seconds for PID $1 to end; sets status (or "running").
+ended() {
+    local deadline=$((SECONDS + $2))
+    while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+    if kill -0 "$1" 2>/dev/null; then status=running; return 1; fi
+    wait "$1" 2>/dev/null
+    status=$?
+}
+
+# The panel's visible window within $1 seconds, or nothing once the panel has ended.
+window_of() {
+    local tries=$(($1 * 20)) found
+    while ((tries-- > 0)); do
+        found=$(xdotool search --onlyvisible --name '^Varelto' 2>/dev/null | head -n 1)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+size_of() { xwininfo -id "$1" 2>/dev/null | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w "x" h }'; }
+
+# Whether the indicators step: two different complete looks within 2 s.
+stepping() {
+    local first="" p deadline=$((SECONDS + 2))
+    while [ $SECONDS -le $deadline ]; do
+        p=$(read_leds)
+        [[ $p == *'?'* ]] && { sleep 0.05; continue; }
+        [ -z "$first" ] && first=$p
+        [ "$p" != "$first" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+stderr_lines() { [ -f "$1" ] && grep -c '' "$1" || echo 0; }
+
+# Starts one panel as the row says; sets pid, err (its standard error's file, if it has
+# one) and skip (why the row cannot run here).
+start_row() {
+    local how=$1 n=$2 word
+    local -a env_args=(env) wrap=() redirs=()
+    pipe="" skip="" err=$work/$n.err port=$PORT
+    for word in $how; do
+        case $word in
+            [0-9]'>'*|[0-9]'<'*|'<'*|'>'*) redirs+=("$word") ;;
+            -*) env_args+=(-u "${word#-}") ;;
+            *=*) env_args+=("$word") ;;
+            pipe:*) pipe=${word#pipe:} ;;
+            port:address)
+                port=$ADDRESS
+                if compgen -G '/proc/sys/dev/parport/parport*' >/dev/null || compgen -G '/dev/parport*' >/dev/null; then
+                    skip="skipped: this machine has a parallel port, and a panel on $port would drive it"
+                    return
+                fi
+                ;;
+            nproc:*)
+                if [ "$(id -u)" -ne 0 ]; then
+                    skip="skipped: a process limit binds only an unprivileged user, and this shell cannot start one (not root)"
+                    return
+                fi
+                local limit=1
+                [ "${word#nproc:}" = qt ] && limit=$((1 + QT_THREADS))
+                local home=$work/home-$LIMITED_UID runtime=$work/runtime-$LIMITED_UID
+                mkdir -p "$home" "$runtime" && chmod 700 "$runtime"
+                chown "$LIMITED_UID:$LIMITED_UID" "$home" "$runtime"
+                env_args+=(HOME="$home" XDG_RUNTIME_DIR="$runtime")
+                wrap=(setpriv --reuid="$LIMITED_UID" --regid="$LIMITED_UID" --clear-groups prlimit --nproc="$limit")
+                ;;
+            home:readonly)
+                local ro=$work/home-readonly
+                mkdir -p "$ro"
+                env_args+=(HOME="$ro")
+                if [ "$(id -u)" -eq 0 ]; then
+                    # Root writes through permission bits: a read-only mount stops it.
+                    wrap=(unshare --mount --propagation private sh -c 'mount --bind -o ro "$0" "$0" && exec "$@"' "$ro")
+                else
+                    chmod 555 "$ro"
+                fi
+                ;;
+            *) echo "bad word in the table: $word" >&2; exit 2 ;;
+        esac
+    done
+    local -a cmd=("${env_args[@]}" "${wrap[@]}" "${no_rawio[@]}" "$program" --port "$port")
+    if [ -n "$pipe" ]; then
+        local fifo=$work/$n.fifo
+        rm -f "$fifo" && mkfifo "$fifo"
+        err=""
+        # Opening the pipe for writing waits for its reader: the panel is started first.
+        "${cmd[@]}" </dev/null >"$fifo" 2>&1 &
+        pid=$!
+        case $pipe in
+            true) true <"$fifo" & ;;
+            head) head -n 1 <"$fifo" >"$work/$n.head" & ;;
+        esac
+        return
+    fi
+    eval '"${cmd[@]}" </dev/null >"$work/$n.out" 2>"$err" '"${redirs[*]}"' &'
+    pid=$!
+    for word in "${redirs[@]}"; do [[ $word == 2* ]] && err=""; done
+}
+
+# Runs a row's "then" once the window was judged; adds to seen, sets ok=1 on a fault.
+then_row() {
+    local what=$1 win=$2 n=$3
+    case $what in
+        -) return ;;
+        TERM|INT|HUP)
+            kill -"$what" "$pid"
+            ended "$pid" 5 || { ok=1; seen+=", still running 5 s after SIG$what"; return; }
+            seen+=", SIG$what: status $status"
+            ;;
+        kill-x)
+            local before after t0=$SECONDS
+            before=$(stderr_lines "$err")
+            { kill -KILL "$x_pid"; wait "$x_pid"; } 2>/dev/null
+            ended "$pid" 5 || { ok=1; seen+=", still running 5 s after the X server died"; kill -KILL "$pid"; return; }
+            after=$(stderr_lines "$err")
+            seen+=", X server killed: ended in about $((SECONDS - t0)) s, status $status, $((after - before)) line(s): $(tail -n $((after - before)) "$err" | tr '\n' ' ' | cut -c1-120)"
+            { [ "$status" -gt 0 ] && [ "$status" -lt 128 ] && [ $((after - before)) -eq 1 ]; } || ok=1
+            ;;
+        stop-x)
+            kill -STOP "$x_pid"
+            sleep 3
+            kill -CONT "$x_pid"
+            local again
+            if again=$(window_of 5) && stepping; then seen+=", after SIGSTOP/SIGCONT of the X server: window back and stepping"
+            else ok=1; seen+=", after SIGSTOP/SIGCONT of the X server: the window did not come back stepping"; fi
+            timeout 5 wmctrl -i -c "${again:-$win}" 2>/dev/null
+            ended "$pid" 5 || { ok=1; seen+=", a close through the window manager did not end it"; return; }
+            seen+=", closed through the window manager: status $status"
+            ;;
+        second-panel)
+            local trace=$work/$n.trace second
+            # ioperm answers "granted" without granting anything: a panel that went as far as
+            # writing would die of its first outb, never touch the port.
+            timeout 10 strace -f -qq -o "$trace" -e trace=ioperm -e inject=ioperm:retval=0 \
+                "${no_rawio[@]}" "$program" --port "$port" >/dev/null 2>"$work/$n.second" &
+            second=$!
+            ended "$second" 10
+            local said
+            said=$(tr '\n' ' ' <"$work/$n.second" | cut -c1-120)
+            if [ "$status" = 0 ] && grep -q "already running" "$work/$n.second" && ! grep -q ioperm "$trace"; then
+                seen+=", a second panel for $port (port I/O granted as far as it knew) gave way: \"$said\""
+            else
+                ok=1; seen+=", second panel: status $status, ioperm calls $(grep -c ioperm "$trace"), said \"$said\""
+            fi
+            kill -TERM "$pid"
+            ended "$pid" 5 && seen+=", first panel SIGTERM: status $status"
+            ;;
+    esac
+}
+
+run_row() { # name starts how then window want_status want_err
+    local name=$1 starts=$2 how=$3 then=$4 want_window=$5 want_status=$6 want_err=$7
+    local i ok=0 seen="" shown=0 win size
+    session || { verdict 1 "$name" "the X server did not start"; return; }
+    for ((i = 1; i <= starts; i++)); do
+        local n=$((++rows_started))
+        start_row "$how" "$n"
+        if [ -n "$skip" ]; then echo "SKIP  $name: $skip"; summary+=("$name|skipped|$skip"); return; fi
+        if [ "$want_window" = no ]; then
+            if ended "$pid" 5; then
+                seen="no window, ended at once with status $status"
+            else
+                ok=1; seen="still running 5 s after the start"; kill -KILL "$pid"; wait "$pid" 2>/dev/null
+            fi
+            [ "$status" = "$want_status" ] || ok=1
+        elif ! win=$(window_of 10); then
+            ok=1
+            if ended "$pid" 0; then seen+="start $i: no window, ended with status $status; "
+            else seen+="start $i: no window within 10 s, still running; "; kill -KILL "$pid"; wait "$pid" 2>/dev/null; fi
+            continue
+        else
+            shown=$((shown + 1))
+            size=$(size_of "$win")
+            local want_size=$CLIENT_SIZE
+            [ "$want_window" = yes ] || want_size=$want_window
+            [ "$size" = "$want_size" ] || { ok=1; seen+="start $i: window $size, wanted $want_size; "; }
+            if [ "$size" = "$CLIENT_SIZE" ] && ! stepping; then ok=1; seen+="start $i: the indicators do not step; "; fi
+            if ((starts > 1)); then
+                kill -TERM "$pid"
+                ended "$pid" 5 || { ok=1; seen+="start $i: still running after SIGTERM; "; kill -KILL "$pid"; }
+                [ "$status" = "$want_status" ] || { ok=1; seen+="start $i: status $status; "; }
+                continue
+            fi
+            seen="window $size, stepping"
+            then_row "$then" "$win" "$n"
+            if [ "$want_status" = nonzero ]; then [ "$status" != 0 ] || ok=1
+            else [ "$status" = "$want_status" ] || ok=1; fi
+        fi
+        [ "$pipe" = head ] && seen+=", head -1 read \"$(cut -c1-80 "$work/$n.head")\""
+        if [ -n "$want_err" ]; then
+            if [ -n "$err" ] && grep -qF -- "$want_err" "$err"; then seen+=", said \"$(grep -F -- "$want_err" "$err" | head -n 1 | cut -c1-110)\""
+            else ok=1; seen+=", standard error lacks \"$want_err\""; fi
+        fi
+        case $status in 134|136|139) ok=1; seen+=" (a crash)" ;; esac
+    done
+    ((starts > 1)) && seen="window in $shown of $starts starts, each ended by SIGTERM with status 0${seen:+; }$seen"
+    verdict $ok "$name" "$seen"
+}
+
+rows_started=0
+while IFS='|' read -r name starts how then window want_status want_err; do
+    name=$(echo "$name" | xargs)
+    [ -n "$name" ] || continue
+    run_row "$name" "$(echo "$starts" | xargs)" "$(echo "$how" | xargs)" "$(echo "$then" | xargs)" \
+        "$(echo "$window" | xargs)" "$(echo "$want_status" | xargs)" "$(echo "$want_err" | xargs -0 | sed 's/^ *//; s/ *$//')"
+done <<<"$ROWS"
+
+printf '%s\n' "${summary[@]}" >"$artefacts/summary.txt"
+if [ "$failed" -ne 0 ]; then echo "hostile starts: $failed row(s) failed" >&2; exit 1; fi
+echo "hostile starts: every row holds" >&2
