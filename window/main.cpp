@@ -11,8 +11,8 @@
 #include "frmvarelto.h"
 #include "parallel_port.h"
 #include "port_watch.h"
-#include "realtime.h"
 #include "process_start.h"
+#include "realtime.h"
 #include "single_panel.h"
 
 namespace {
