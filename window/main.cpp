@@ -49,7 +49,8 @@ int main(int argc, char *argv[])
     if (!process_start::enoughThreads(spareThread))
         return 1;
     frmVarelto::beforeApplication();
-    // Overlaps the display connection below, on a thread of its own where one is spare.
+    // Overlaps the display connection below, on a thread of its own where one is spare
+    // (it ends before the stepping thread starts).
     fonts::WarmUp fontSystem(spareThread);
     QApplication app(argc, argv);
     fontSystem.wait();
@@ -75,10 +76,14 @@ int main(int argc, char *argv[])
     int status = 0;
     {
         // The steps run on a stepping thread of their own; the window only mirrors them.
-        frmVarelto window(port, nullptr, TickTimer::Delivery::OwnThread);
+        // Unless the process limit leaves none beside Qt's own.
+        frmVarelto window(port, nullptr,
+                          spareThread ? TickTimer::Delivery::OwnThread : TickTimer::Delivery::EventThread);
         const long stepper = window.timer().steppingThreadId();
+        const std::string noStepper = spareThread ? window.timer().threadProblem()
+                                                  : "the process limit leaves no thread to spare";
         port.setNote(stepper ? realtime::note(realtime::request(stepper))
-                             : ", steps on the window's thread: " + window.timer().threadProblem());
+                             : ", steps on the window's thread: " + noStepper);
 
         // The port binds at the start-up byte, just before the window first shows; the
         // caption then tells whether the device is really driven.  A step's write may

@@ -45,7 +45,9 @@ int threadRoom(int enough, QString *why = nullptr);
 int threadsQtNeeds();
 
 // Whether Qt's threads can start; when they cannot, says so in one line on standard
-// error.  `spare` tells whether one more can start beside them.
+// error.  `spare` tells whether one more can run beside them: the panel's own threads (the
+// font warm-up, the stepping thread) are started only then, as one that took a place Qt
+// needs later would hang the panel as surely.
 bool enoughThreads(bool &spare);
 
 } // namespace process_start

@@ -61,6 +61,7 @@ readonly QT_THREADS=$((2 + $(nproc)))
 #                            touches the port
 # window: "yes" (the panel's size, stepping), a size such as 522x310, or "no"
 # exit status: a number, or "nonzero"
+# (No apostrophe anywhere in the table: it is one quoted string.)
 ROWS='
 stderr closed                | 10 | 2>&-                          | TERM         | yes      | 0       |
 stdin closed                 | 1  | <&-                           | TERM         | yes      | 0       |
@@ -69,7 +70,7 @@ stderr into a pipe gone      | 1  | pipe:true                     | TERM        
 pipe gone after a first line | 1  | QT_STYLE_OVERRIDE=none pipe:head | TERM      | yes      | 0       |
 stderr on a full device      | 1  | 2>/dev/full                   | TERM         | yes      | 0       |
 no room for a second thread  | 1  | nproc:none                    | -            | no       | 1       | varelto: cannot start: the process limit
-room for Qt threads only     | 1  | nproc:qt                      | TERM         | yes      | 0       |
+room for Qt threads alone    | 1  | nproc:qt                      | TERM         | yes      | 0       | steps on the window
 QT_SCALE_FACTOR=-2           | 1  | QT_SCALE_FACTOR=-2            | TERM         | yes      | 0       | varelto: ignoring QT_SCALE_FACTOR=-2:
 QT_SCALE_FACTOR=0            | 1  | QT_SCALE_FACTOR=0             | TERM         | yes      | 0       | varelto: ignoring QT_SCALE_FACTOR=0:
 QT_SCALE_FACTOR=0.1          | 1  | QT_SCALE_FACTOR=0.1           | TERM         | yes      | 0       | varelto: ignoring QT_SCALE_FACTOR=0.1:
@@ -239,7 +240,7 @@ then_row() {
         -) return ;;
         TERM|INT|HUP)
             kill -"$what" "$pid"
-            ended "$pid" 5 || { ok=1; seen+=", still running 5 s after SIG$what"; return; }
+            ended "$pid" 5 || { ok=1; seen+=", still running 5 s after SIG$what"; kill -KILL "$pid"; return; }
             seen+=", SIG$what: status $status"
             ;;
         kill-x)
@@ -259,7 +260,7 @@ then_row() {
             if again=$(window_of 5) && stepping; then seen+=", after SIGSTOP/SIGCONT of the X server: window back and stepping"
             else ok=1; seen+=", after SIGSTOP/SIGCONT of the X server: the window did not come back stepping"; fi
             timeout 5 wmctrl -i -c "${again:-$win}" 2>/dev/null
-            ended "$pid" 5 || { ok=1; seen+=", a close through the window manager did not end it"; return; }
+            ended "$pid" 5 || { ok=1; seen+=", a close through the window manager did not end it"; kill -KILL "$pid"; return; }
             seen+=", closed through the window manager: status $status"
             ;;
         second-panel)
@@ -278,7 +279,8 @@ then_row() {
                 ok=1; seen+=", second panel: status $status, ioperm calls $(grep -c ioperm "$trace"), said \"$said\""
             fi
             kill -TERM "$pid"
-            ended "$pid" 5 && seen+=", first panel SIGTERM: status $status"
+            if ended "$pid" 5; then seen+=", first panel SIGTERM: status $status"
+            else ok=1; seen+=", the first panel still running 5 s after SIGTERM"; kill -KILL "$pid"; fi
             ;;
     esac
 }
@@ -328,6 +330,8 @@ run_row() { # name starts how then window want_status want_err
         fi
         case $status in 134|136|139) ok=1; seen+=" (a crash)" ;; esac
     done
+    # Whatever happened, no panel of this row is left to be found by the next one.
+    kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     ((starts > 1)) && seen="window in $shown of $starts starts, each ended by SIGTERM with status 0${seen:+; }$seen"
     verdict $ok "$name" "$seen"
 }
