@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Hostile starts of the built program under a private X server: closed descriptors,
 # broken pipes, a process limit, hostile Qt settings, an X server that dies or stops,
 # signals.  Each run's summary lands in <build>/test-artifacts/hostile/summary.txt.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Hostile starts of the built panel: closed standard descriptors, a standard error nobody
 # reads or that is full, a process limit, hostile Qt settings, a missing or read-only
 # home, an X server that dies or stops, signals.  Each row of the table below is one
