@@ -1,13 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Varelto developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Step timing, side by side: the panel's own step timer against a QTimer (precise and
-// coarse), a write-then-sleep loop and the floor of the machine (a thread sleeping to
-// absolute deadlines), all at once, each driving a real phase ring through a port that
-// only timestamps its writes.  Then the whole panel: CPU and memory at 20 ms with the
-// window shown, and the time from process start to its first frame beside a minimal Qt
-// window's.  Prints a table, writes the samples as CSV and plots them with gnuplot.
-// Figures only: nothing here passes or fails.
+// Step timing, side by side: the panel's own step timer (on its stepping thread, as the
+// panel runs it) against a QTimer (precise and coarse), a write-then-sleep loop and the
+// floor of the machine (a thread sleeping to absolute deadlines), each driving a real
+// phase ring through a port that only timestamps its writes; on an idle machine, with
+// the thread that steps held up, and with every core busy, with and without real-time
+// priority.  Then the whole panel on a private X server: stepping while that server is
+// stopped, before and after the stepping thread; its CPU and memory at 20 ms with the
+// window shown, its X server's share included; and the time from process start to its
+// first frame beside a bare Qt window's.  Prints a table, writes the samples as CSV and
+// plots them with gnuplot.  Figures only: nothing here passes or fails.
 //
 //   varelto_bench [--quick] [--out DIR] [--no-window]
 #include <QCommandLineParser>
@@ -20,25 +23,22 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "busy_cores.h"
+#include "panel_runs.h"
 #include "step_sources.h"
-
-extern char **environ;
+#include "x_server.h"
 
 using namespace std::chrono_literals;
 
@@ -60,72 +60,186 @@ void out(const char *format, ...)
     g_table += QString::fromUtf8(line);
 }
 
-std::vector<StepPlan> plansFor(bool quick)
+// How long each part runs.
+struct Lengths
+{
+    std::size_t idle20, idle300, heldUp, busy; // steps
+    double stallLeadS, stallS, stallTailS;     // the display stall
+    int startUpRuns;
+    double cpuS;
+};
+
+Lengths lengthsFor(bool quick)
+{
+    if (quick)
+        return {10, 3, 30, 20, 0.3, 0.5, 0.5, 1, 1};
+    return {500, 40, 250, 500, 2.0, 5.0, 3.0, 9, 30};
+}
+
+// Every run starts at its own offset: runs whose grids coincide would wake together and
+// queue for the same cores.
+constexpr std::int64_t kOffsetNs = 1'300'000;
+constexpr std::int64_t kLeadNs = 300'000'000;
+
+std::vector<StepPlan> quietPlans(const Lengths &n)
 {
     const std::vector<StepSource> sources = {StepSource::Ours, StepSource::QtPrecise,
                                              StepSource::QtCoarse, StepSource::NaiveSleep,
                                              StepSource::Floor};
-    struct Shape { std::chrono::milliseconds period; std::size_t steps; bool stalled; };
-    const std::vector<Shape> shapes = quick
-        ? std::vector<Shape>{{20ms, 10, false}, {300ms, 3, false}, {20ms, 30, true}}
-        : std::vector<Shape>{{20ms, 500, false}, {300ms, 40, false}, {20ms, 250, true}};
-
-    // Start a little later than now, every run at its own offset: sources whose grids
-    // coincide would wake together and queue for the same two cores.
-    const std::int64_t base = monotonicNs() + 300'000'000;
+    struct Shape { std::chrono::milliseconds period; std::size_t steps; Condition condition; };
+    const std::vector<Shape> shapes = {{20ms, n.idle20, Condition::Idle},
+                                       {300ms, n.idle300, Condition::Idle},
+                                       {20ms, n.heldUp, Condition::HeldUp}};
     std::vector<StepPlan> plans;
-    std::int64_t offset = 0;
-    for (const auto &shape : shapes) {
+    std::int64_t start = monotonicNs() + kLeadNs;
+    for (const auto &shape : shapes)
         for (const auto source : sources) {
-            plans.push_back({source, shape.period, shape.steps, shape.stalled, base + offset});
-            offset += 1'300'000; // 1.3 ms
+            plans.push_back({source, shape.period, shape.steps, shape.condition, false, start});
+            start += kOffsetNs;
         }
+    return plans;
+}
+
+std::vector<StepPlan> busyPlans(const Lengths &n)
+{
+    struct Kind { StepSource source; bool realtime; };
+    const std::vector<Kind> kinds = {{StepSource::Ours, true}, {StepSource::Ours, false},
+                                     {StepSource::QtPrecise, false}, {StepSource::Floor, false},
+                                     {StepSource::Floor, true}};
+    std::vector<StepPlan> plans;
+    std::int64_t start = monotonicNs() + kLeadNs;
+    for (const auto &kind : kinds) {
+        plans.push_back({kind.source, 20ms, n.busy, Condition::Busy, kind.realtime, start});
+        start += kOffsetNs;
     }
     return plans;
 }
 
-QString label(const StepRun &run)
-{
-    return QString::fromStdString(run.source) + (run.stalled ? QStringLiteral(", stalls") : QString());
-}
-
-void printTable(const std::vector<StepRun> &runs)
-{
-    out("%-28s %6s %5s %9s %9s %9s %10s %7s %7s %9s\n", "source", "period", "steps", "p50 us",
-        "p99 us", "max us", "drift ms", "dropped", "bunched", "min ms");
-    for (const auto &run : runs) {
-        const auto f = figuresOf(run);
-        out("%-28s %4lldms %5zu %9.1f %9.1f %9.1f %10.3f %7lld %7lld %9.3f\n",
-            label(run).toUtf8().constData(), static_cast<long long>(run.period.count()), f.steps,
-            f.p50Us, f.p99Us, f.maxUs, f.driftMs, static_cast<long long>(f.dropped),
-            static_cast<long long>(f.bunched), f.minSpacingMs);
-    }
-}
-
-const StepRun *find(const std::vector<StepRun> &runs, StepSource source,
-                    std::chrono::milliseconds period)
+const StepRun *find(const std::vector<StepRun> &runs, const std::string &source,
+                    const std::string &condition, std::chrono::milliseconds period)
 {
     for (const auto &run : runs)
-        if (run.source == nameOf(source) && run.period == period && !run.stalled)
+        if (run.source == source && run.condition == condition && run.period == period)
             return &run;
     return nullptr;
 }
 
-void printRatios(const std::vector<StepRun> &runs)
+void printTable(const std::vector<StepRun> &runs, const std::vector<std::string> &headings)
 {
-    for (const auto period : {20ms, 300ms}) {
-        const auto *ours = find(runs, StepSource::Ours, period);
-        const auto *floor = find(runs, StepSource::Floor, period);
-        const auto *precise = find(runs, StepSource::QtPrecise, period);
-        if (!ours || !floor || !precise)
-            continue;
-        const double o = figuresOf(*ours).p50Us;
-        const double f = figuresOf(*floor).p50Us;
-        const double q = figuresOf(*precise).p50Us;
-        out("%4lld ms: p50 ours / floor = %.2f (target <= 1.5);  QTimer precise / ours = %.1f "
-            "(target >= 5)\n",
-            static_cast<long long>(period.count()), f > 0 ? o / f : 0.0, o > 0 ? q / o : 0.0);
+    out("%-34s %6s %5s %9s %9s %9s %10s %7s %7s %9s\n", "source", "period", "steps", "p50 us",
+        "p99 us", "max us", "drift ms", "dropped", "bunched", "min ms");
+    std::string condition;
+    std::size_t heading = 0;
+    for (const auto &run : runs) {
+        if (run.condition != condition) {
+            condition = run.condition;
+            out("-- %s\n", heading < headings.size() ? headings[heading++].c_str() : condition.c_str());
+        }
+        const auto f = figuresOf(run);
+        out("%-34s %4lldms %5zu %9.1f %9.1f %9.1f %10.3f %7lld %7lld %9.3f\n", run.source.c_str(),
+            static_cast<long long>(run.period.count()), f.steps, f.p50Us, f.p99Us, f.maxUs,
+            f.driftMs, static_cast<long long>(f.dropped), static_cast<long long>(f.bunched),
+            f.minSpacingMs);
     }
+}
+
+void printIdleRatios(const std::vector<StepRun> &runs)
+{
+    const std::string ours = nameOf(StepSource::Ours, false);
+    for (const auto period : {20ms, 300ms}) {
+        const auto *o = find(runs, ours, "idle", period);
+        const auto *f = find(runs, nameOf(StepSource::Floor, false), "idle", period);
+        const auto *q = find(runs, nameOf(StepSource::QtPrecise, false), "idle", period);
+        if (!o || !f || !q)
+            continue;
+        const auto fo = figuresOf(*o);
+        const double fl = figuresOf(*f).p50Us;
+        const double qp = figuresOf(*q).p50Us;
+        out("idle %3lld ms: p50 ours / floor = %.2f (target <= 1.5); QTimer precise / ours = %.1f "
+            "(target >= 5)",
+            static_cast<long long>(period.count()), fl > 0 ? fo.p50Us / fl : 0.0,
+            fo.p50Us > 0 ? qp / fo.p50Us : 0.0);
+        if (period == 20ms)
+            out("; drift at step %zu %.3f ms (target < 1)", fo.steps, fo.driftMs);
+        out("\n");
+    }
+}
+
+void printBusySummary(const std::vector<StepRun> &runs)
+{
+    const StepRun *withRt = nullptr;
+    const StepRun *without = find(runs, nameOf(StepSource::Ours, false), "machine busy", 20ms);
+    const StepRun *floorOther = find(runs, nameOf(StepSource::Floor, false), "machine busy", 20ms);
+    for (const auto &run : runs)
+        if (run.condition == "machine busy" && run.source.rfind(nameOf(StepSource::Ours, true), 0) == 0)
+            withRt = &run;
+    if (!withRt || !without || !floorOther)
+        return;
+    const auto w = figuresOf(*withRt);
+    const auto o = figuresOf(*without);
+    const auto f = figuresOf(*floorOther);
+    out("machine busy: ours with real-time priority p99 %.3f ms (target <= 0.1), closest %.3f ms "
+        "(target >= 10);\n"
+        "              ours without p99 %.3f ms, max %.3f ms; floor SCHED_OTHER p99 %.3f ms, "
+        "max %.3f ms (target: no worse)\n",
+        w.p99Us / 1e3, w.minSpacingMs, o.p99Us / 1e3, o.maxUs / 1e3, f.p99Us / 1e3, f.maxUs / 1e3);
+}
+
+// What each thread that asked for real-time priority got (the benchmark asks as the
+// panel does, realtime::request, and holds no privilege of its own beyond the user's).
+void printPriorities(const std::vector<StepRun> &runs)
+{
+    out("real-time priority asked for:");
+    const char *separator = " ";
+    for (const auto &run : runs)
+        if (!run.note.empty()) {
+            out("%s%s: %s", separator, run.source.c_str(), run.note.c_str());
+            separator = "; ";
+        }
+    out("\n");
+}
+
+void printStallSummary(const DisplayStall &stall)
+{
+    const double seconds = static_cast<double>(stall.resumeNs - stall.stopNs) / 1e9;
+    out("display stopped %.2f s: %-31s %9s %6s %8s %15s\n", seconds, "", "steps in it", "slots",
+        "dropped", "longest gap ms");
+    for (const auto &run : stall.runs) {
+        const auto f = stallFiguresOf(run, stall.stopNs, stall.resumeNs);
+        out("  %-50s %9zu %6lld %8lld %15.3f\n", run.source.c_str(), f.stepsWhileStopped,
+            static_cast<long long>(f.gridSlots), static_cast<long long>(f.dropped), f.longestGapMs);
+    }
+    out("  (target for the stepping thread: 0 dropped, longest gap within 1 ms of the period)\n");
+}
+
+void printPanel(const PanelPlace &place, const StartUpFigures &start, const CpuFigures &cpu)
+{
+    out("\nThe whole panel (platform %s%s)\n", place.platform.c_str(),
+        place.server ? ", on the benchmark's own X server" : "");
+    if (start.ok) {
+        out("start-up to first frame, median of %d: panel %.1f ms, minimal Qt window %.1f ms, "
+            "ratio %.2f (target <= 1.2)\n",
+            start.runs, start.panelMs, start.minimalMs,
+            start.minimalMs > 0 ? start.panelMs / start.minimalMs : 0.0);
+        out("  (the minimal window with one text label: %.1f ms, panel / that = %.2f)\n",
+            start.labelMs, start.labelMs > 0 ? start.panelMs / start.labelMs : 0.0);
+    } else {
+        out("start-up to first frame: a probe failed\n");
+    }
+    if (!cpu.ok) {
+        out("CPU at 20 ms: the probe failed\n");
+        return;
+    }
+    const double share = cpu.cpuS / cpu.wallS * 100;
+    out("CPU at %d ms with the window shown: %.3f s per minute = %.2f %% of one core "
+        "(target < 1 %%; %ld steps in %.1f s)\n",
+        cpu.periodMs, cpu.cpuS / cpu.wallS * 60, share, cpu.steps, cpu.wallS);
+    if (cpu.serverS)
+        out("  with its X server's share: %.2f %% (the server %.2f %%)\n",
+            share + *cpu.serverS / cpu.wallS * 100, *cpu.serverS / cpu.wallS * 100);
+    if (!cpu.priority.empty())
+        out("  its stepping thread: %s\n", cpu.priority.c_str());
+    out("peak resident memory of the panel: %.1f MiB\n", static_cast<double>(cpu.peakRssKb) / 1024);
 }
 
 bool writeSamples(const QString &dir, const std::vector<StepRun> &runs)
@@ -134,69 +248,70 @@ bool writeSamples(const QString &dir, const std::vector<StepRun> &runs)
     if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return false;
     QTextStream s(&csv);
-    s << "source,period_ms,stalls,step,time_us,interval_us,error_us\n";
+    s << "source,condition,period_ms,step,time_us,interval_us,error_us\n";
     for (const auto &run : runs) {
         const auto errors = intervalErrorsUs(run);
         std::int64_t previous = run.originNs;
         for (std::size_t k = 0; k < run.stepNs.size(); ++k) {
             const auto t = run.stepNs[k];
-            s << '"' << QString::fromStdString(run.source) << "\"," << run.period.count() << ','
-              << (run.stalled ? 1 : 0) << ',' << (k + 1) << ','
-              << QString::number(static_cast<double>(t - run.originNs) / 1e3, 'f', 1) << ','
-              << QString::number(static_cast<double>(t - previous) / 1e3, 'f', 1) << ','
+            s << '"' << QString::fromStdString(run.source) << "\","
+              << QString::fromStdString(run.condition) << ',' << run.period.count() << ','
+              << (k + 1) << ',' << QString::number(static_cast<double>(t - run.originNs) / 1e3, 'f', 1)
+              << ',' << QString::number(static_cast<double>(t - previous) / 1e3, 'f', 1) << ','
               << QString::number(errors[k], 'f', 1) << '\n';
             previous = t;
         }
     }
-
     return true;
 }
 
-const char *kPlot = R"gp(set terminal pngcairo size 1000,460 font "sans,10"
+const char *kPlot = R"gp(set terminal pngcairo size 1100,880 font "sans,10"
 set output png
-set multiplot layout 1,2 title "Share of steps (y) whose interval error |actual - period| is at most x microseconds"
+set termoption noenhanced
+set multiplot layout 2,2 title "Steps at 20 and 300 ms: share of steps whose interval error |actual - period| is at most x microseconds;\nand the whole panel while its X server is stopped"
 set logscale x
 set xrange [0.1:100000]
+set xlabel "interval error, us"
 set ylabel "share of steps"
 set yrange [0:1.02]
 set grid
-set key below horizontal
-set title "period 20 ms"
-plot for [i=0:4] 'step-timing-20ms.dat' index i using 1:2 with steps lw 2 title columnheader(1)
-set title "period 300 ms"
-plot for [i=0:4] 'step-timing-300ms.dat' index i using 1:2 with steps lw 2 title columnheader(1)
+set key bottom right font ",9"
+set title "idle, period 20 ms"
+plot for [i=0:n1-1] 'idle-20ms.dat' index i using 1:2 with steps lw 2 title columnheader(1)
+set title "idle, period 300 ms"
+plot for [i=0:n2-1] 'idle-300ms.dat' index i using 1:2 with steps lw 2 title columnheader(1)
+set title "machine busy: a CPU-bound process on every core, 20 ms"
+plot for [i=0:n3-1] 'busy-20ms.dat' index i using 1:2 with steps lw 2 title columnheader(1)
+unset logscale x
+set logscale y
+set xrange [*:*]
+set yrange [5:*]
+set xlabel "seconds since the X server was stopped"
+set ylabel "ms since the step before"
+set key top right font ",9"
+set title sprintf("the whole panel at 20 ms, its X server stopped for %.1f s", stall)
+set arrow 1 from 0, graph 0 to 0, graph 1 nohead dt 2
+set arrow 2 from stall, graph 0 to stall, graph 1 nohead dt 2
+if (n4 > 0) {
+    plot for [i=0:n4-1] 'stall.dat' index i using 1:2 with fsteps lw 2 title columnheader(1)
+}
 unset multiplot
 )gp";
 
-// For gnuplot: per period, one block per source of sorted errors and their rank.
-bool writePlotData(const QString &dir, const std::vector<StepRun> &runs)
+// A block per run of its sorted errors and their rank, for the curves of the first three.
+void writeShares(QTextStream &d, const StepRun &run)
 {
-    for (const auto period : {20ms, 300ms}) {
-        QFile dat(dir + QStringLiteral("/step-timing-%1ms.dat").arg(period.count()));
-        if (!dat.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            return false;
-        QTextStream d(&dat);
-        for (const auto &run : runs) {
-            if (run.period != period || run.stalled)
-                continue;
-            auto errors = intervalErrorsUs(run);
-            std::sort(errors.begin(), errors.end());
-            d << '"' << QString::fromStdString(run.source) << "\"\n";
-            // The log axis cannot show 0.
-            for (std::size_t k = 0; k < errors.size(); ++k)
-                d << std::max(errors[k], 0.1) << ' '
-                  << static_cast<double>(k + 1) / static_cast<double>(errors.size()) << '\n';
-            d << "\n\n";
-        }
-    }
-    QFile gp(dir + QStringLiteral("/step-timing.gp"));
-    if (!gp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    gp.write(kPlot);
-    return true;
+    auto errors = intervalErrorsUs(run);
+    std::sort(errors.begin(), errors.end());
+    d << '"' << QString::fromStdString(run.source) << "\"\n";
+    // The log axis cannot show 0.
+    for (std::size_t k = 0; k < errors.size(); ++k)
+        d << std::max(errors[k], 0.1) << ' '
+          << static_cast<double>(k + 1) / static_cast<double>(errors.size()) << '\n';
+    d << "\n\n";
 }
 
-void plot(const QString &dir, const std::vector<StepRun> &runs)
+void plot(const QString &dir, const std::vector<StepRun> &runs, const DisplayStall *stall)
 {
     const QString gnuplot = QStandardPaths::findExecutable(QStringLiteral("gnuplot"));
     if (gnuplot.isEmpty()) {
@@ -205,167 +320,58 @@ void plot(const QString &dir, const std::vector<StepRun> &runs)
     }
     // The plot's inputs are scratch; only the picture is kept.
     QTemporaryDir scratch;
-    if (!scratch.isValid() || !writePlotData(scratch.path(), runs)) {
+    struct Panel { const char *file; const char *condition; std::chrono::milliseconds period; int blocks = 0; };
+    std::vector<Panel> panels = {{"idle-20ms.dat", "idle", 20ms}, {"idle-300ms.dat", "idle", 300ms},
+                                 {"busy-20ms.dat", "machine busy", 20ms}};
+    bool written = scratch.isValid();
+    for (auto &panel : panels) {
+        QFile f(scratch.filePath(QString::fromLatin1(panel.file)));
+        written = written && f.open(QIODevice::WriteOnly | QIODevice::Text);
+        QTextStream d(&f);
+        for (const auto &run : runs)
+            if (run.condition == panel.condition && run.period == panel.period) {
+                writeShares(d, run);
+                ++panel.blocks;
+            }
+    }
+    int stallBlocks = 0;
+    double stallS = 0;
+    {
+        QFile f(scratch.filePath(QStringLiteral("stall.dat")));
+        written = written && f.open(QIODevice::WriteOnly | QIODevice::Text);
+        QTextStream d(&f);
+        if (stall && stall->ok) {
+            stallS = static_cast<double>(stall->resumeNs - stall->stopNs) / 1e9;
+            for (const auto &run : stall->runs) {
+                d << '"' << QString::fromStdString(run.source) << "\"\n";
+                std::int64_t previous = run.originNs;
+                for (const auto t : run.stepNs) {
+                    d << static_cast<double>(t - stall->stopNs) / 1e9 << ' '
+                      << static_cast<double>(t - previous) / 1e6 << '\n';
+                    previous = t;
+                }
+                d << "\n\n";
+                ++stallBlocks;
+            }
+        }
+    }
+    QFile gp(scratch.filePath(QStringLiteral("step-timing.gp")));
+    written = written && gp.open(QIODevice::WriteOnly | QIODevice::Text) && gp.write(kPlot) > 0;
+    gp.close();
+    if (!written) {
         out("plot: cannot write the plot's data\n");
         return;
     }
     QProcess p;
     p.setWorkingDirectory(scratch.path());
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    const QString png = dir + QStringLiteral("/step-timing.png");
-    p.start(gnuplot, {QStringLiteral("-e"), QStringLiteral("png='%1'").arg(png),
-                      QStringLiteral("step-timing.gp")});
+    const QString vars = QStringLiteral("png='%1'; n1=%2; n2=%3; n3=%4; n4=%5; stall=%6")
+                             .arg(dir + QStringLiteral("/step-timing.png"))
+                             .arg(panels[0].blocks).arg(panels[1].blocks).arg(panels[2].blocks)
+                             .arg(stallBlocks).arg(stallS, 0, 'f', 3);
+    p.start(gnuplot, {QStringLiteral("-e"), vars, QStringLiteral("step-timing.gp")});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         out("plot: gnuplot failed\n");
-}
-
-// A child process of the benchmark: the time just before it was spawned, and the
-// key=value lines it printed.
-struct Child
-{
-    std::int64_t spawnedNs = 0;
-    std::map<std::string, std::string> values;
-    bool ok = false;
-};
-
-Child runChild(const std::string &path, const std::vector<std::string> &args,
-               const std::string &platform)
-{
-    Child child;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return child;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-
-    std::vector<std::string> argStore{path};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (auto &a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envStore;
-    for (char **e = environ; *e; ++e)
-        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
-            envStore.emplace_back(*e);
-    envStore.push_back("QT_QPA_PLATFORM=" + platform);
-    std::vector<char *> envp;
-    for (auto &e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    child.spawnedNs = monotonicNs();
-    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (rc != 0) {
-        close(pipeFds[0]);
-        return child;
-    }
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const auto line = text.substr(start, end - start);
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            child.values[line.substr(0, eq)] = line.substr(eq + 1);
-        start = end + 1;
-    }
-    return child;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::optional<double> firstFrameMs(const std::string &program,
-                                   const std::vector<std::string> &args,
-                                   const std::string &platform)
-{
-    const Child c = runChild(program, args, platform);
-    const auto it = c.values.find("first_frame_ns");
-    if (!c.ok || it == c.values.end())
-        return std::nullopt;
-    return static_cast<double>(std::stoll(it->second) - c.spawnedNs) / 1e6;
-}
-
-void measureWindow(const QString &binDir, bool quick, const std::string &platform)
-{
-    const std::string panel = (binDir + QStringLiteral("/varelto_bench_panel")).toStdString();
-    const std::string minimal = (binDir + QStringLiteral("/varelto_bench_minimal")).toStdString();
-    if (!QFileInfo(QString::fromStdString(panel)).isExecutable()) {
-        out("window: varelto_bench_panel not built (no window library yet); skipped\n");
-        return;
-    }
-    out("\nThe whole panel (platform %s)\n", platform.c_str());
-
-    // Start-up: alternate the two programs so both see the same machine.
-    const int runs = quick ? 1 : 9;
-    std::vector<double> panelMs, minimalMs, labelMs;
-    // A quick run leaves the port alone: it only shows that the probes still work.
-    const std::vector<std::string> portArg = quick ? std::vector<std::string>{"--no-port"}
-                                                   : std::vector<std::string>{};
-    auto panelArgs = [&](std::vector<std::string> args) {
-        args.insert(args.end(), portArg.begin(), portArg.end());
-        return args;
-    };
-    for (int i = 0; i < runs; ++i) {
-        if (const auto ms = firstFrameMs(panel, panelArgs({"--first-frame"}), platform))
-            panelMs.push_back(*ms);
-        if (const auto ms = firstFrameMs(minimal, {"--first-frame"}, platform))
-            minimalMs.push_back(*ms);
-        if (const auto ms = firstFrameMs(minimal, {"--first-frame", "--label"}, platform))
-            labelMs.push_back(*ms);
-    }
-    if (!panelMs.empty() && !minimalMs.empty() && !labelMs.empty()) {
-        const double p = median(panelMs), m = median(minimalMs), l = median(labelMs);
-        out("start-up to first frame, median of %d: panel %.1f ms, minimal Qt window %.1f ms, "
-            "ratio %.2f (target <= 1.2)\n",
-            runs, p, m, m > 0 ? p / m : 0.0);
-        out("  (the minimal window with one text label: %.1f ms, panel / that = %.2f)\n", l,
-            l > 0 ? p / l : 0.0);
-    } else {
-        out("start-up to first frame: a probe failed\n");
-    }
-
-    // CPU and memory while stepping at 20 ms with the window shown.
-    const double seconds = quick ? 1 : 30;
-    const Child c = runChild(panel, panelArgs({"--cpu", std::to_string(seconds)}), platform);
-    if (!c.ok || !c.values.count("cpu_s")) {
-        out("CPU at 20 ms: the probe failed\n");
-        return;
-    }
-    const double cpu = std::stod(c.values.at("cpu_s"));
-    const double wall = std::stod(c.values.at("wall_s"));
-    out("CPU at %s ms with the window shown: %.3f s per minute = %.2f %% of one core "
-        "(target < 1 %%; %s steps in %.1f s)\n",
-        c.values.at("period_ms").c_str(), cpu / wall * 60, cpu / wall * 100,
-        c.values.at("steps").c_str(), wall);
-    out("peak resident memory of the panel: %.1f MiB\n",
-        std::stod(c.values.at("peak_rss_kb")) / 1024);
 }
 
 void printMachine()
@@ -381,18 +387,21 @@ void printMachine()
                 break;
             }
     }
-    out("machine: %s, %ld cores online, Linux %s, Qt %s\n", model.toUtf8().constData(),
-        sysconf(_SC_NPROCESSORS_ONLN), u.release, qVersion());
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    out("machine: %s, %ld cores online, Linux %s, Qt %s; load average before the run %.2f %.2f "
+        "%.2f\n",
+        model.toUtf8().constData(), sysconf(_SC_NPROCESSORS_ONLN), u.release, qVersion(), load[0],
+        load[1], load[2]);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // The step timing runs in the toolkit's event loop, off any screen; the window probes
-    // get the display the benchmark was started on, if any.
-    const std::string windowPlatform = std::getenv("DISPLAY") && *std::getenv("DISPLAY")
-        ? "xcb" : "offscreen";
+    // The step timing runs off any screen; the panel gets an X server of its own.
+    const char *display = std::getenv("DISPLAY");
+    const std::string userDisplay = display ? display : "";
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
@@ -411,15 +420,61 @@ int main(int argc, char *argv[])
     const bool quick = options.isSet(quickOption);
     const QString dir = QDir(options.value(outOption)).absolutePath();
     QDir().mkpath(dir);
+    const Lengths n = lengthsFor(quick);
 
     printMachine();
-    const auto plans = plansFor(quick);
-    out("Step timing: %zu runs at the same time, about %lld s\n\n", plans.size(),
-        static_cast<long long>(quick ? 2 : 13));
-    const auto runs = runSideBySide(plans);
-    printTable(runs);
+    out("Step timing: 15 runs at the same time, then 5 more with every core busy\n\n");
+    std::vector<StepRun> runs = runSideBySide(quietPlans(n));
+    {
+        BusyCores busy;
+        std::this_thread::sleep_for(300ms); // under way before the first step
+        const auto busyRuns = runSideBySide(busyPlans(n));
+        runs.insert(runs.end(), busyRuns.begin(), busyRuns.end());
+    }
+    std::vector<std::string> headings = {
+        "idle",
+        "held up: the thread that steps blocked for 3.75 periods every 50 steps",
+        "machine busy: a CPU-bound process on each core; SCHED_OTHER unless said",
+    };
+
+    // The whole panel: on an X server of our own, which can be stopped; else where the
+    // benchmark was started, without the stall.
+    XServer server;
+    PanelPlace place;
+    place.binDir = QCoreApplication::applicationDirPath().toStdString();
+    place.leavePort = quick;
+    std::string serverProblem;
+    const bool withWindow = !options.isSet(noWindowOption)
+        && QFileInfo(QString::fromStdString(place.program("varelto_bench_panel"))).isExecutable();
+    DisplayStall stall;
+    if (withWindow) {
+        if (server.start()) {
+            place.platform = "xcb";
+            place.display = server.display();
+            place.server = &server;
+            stall = runDisplayStall(place, server, n.stallLeadS, n.stallS, n.stallTailS);
+            if (stall.ok) {
+                runs.insert(runs.end(), stall.runs.begin(), stall.runs.end());
+                headings.push_back("display stopped: the whole panel, its X server stopped "
+                                   "(SIGSTOP) for a while");
+            }
+        } else {
+            serverProblem = server.problem();
+            place.platform = userDisplay.empty() ? "offscreen" : "xcb";
+            place.display = userDisplay;
+        }
+    }
+
+    printTable(runs, headings);
     out("\n");
-    printRatios(runs);
+    printIdleRatios(runs);
+    printBusySummary(runs);
+    printPriorities(runs);
+    if (stall.ok)
+        printStallSummary(stall);
+    else if (withWindow)
+        out("display stopped: not measured (%s)\n",
+            serverProblem.empty() ? stall.problem.c_str() : serverProblem.c_str());
     out("(interval error = |time between two steps - period|; drift = last step - its grid "
         "time;\n dropped = grid slots skipped; bunched = steps under half a period after the one "
         "before; min = closest two steps)\n");
@@ -428,8 +483,14 @@ int main(int argc, char *argv[])
     getrusage(RUSAGE_SELF, &u);
     out("peak resident memory of this benchmark: %.1f MiB\n", static_cast<double>(u.ru_maxrss) / 1024);
 
-    if (!options.isSet(noWindowOption))
-        measureWindow(QCoreApplication::applicationDirPath(), quick, windowPlatform);
+    if (withWindow) {
+        // Alone on the machine, as far as the benchmark goes.
+        const auto start = measureStartUp(place, n.startUpRuns);
+        const auto cpu = measureCpu(place, n.cpuS);
+        printPanel(place, start, cpu);
+    } else if (!options.isSet(noWindowOption)) {
+        out("window: varelto_bench_panel not built (no window library yet); skipped\n");
+    }
 
     if (!writeSamples(dir, runs)) {
         std::fprintf(stderr, "varelto_bench: cannot write into %s\n", qPrintable(dir));
@@ -439,7 +500,7 @@ int main(int argc, char *argv[])
     if (table.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         table.write(g_table.toUtf8());
     table.close();
-    plot(dir, runs);
+    plot(dir, runs, stall.ok ? &stall : nullptr);
     std::printf("\nwritten: %s/step-timing.{csv,txt,png}\n", qPrintable(dir));
     return 0;
 }

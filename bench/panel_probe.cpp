@@ -1,23 +1,35 @@
 // SPDX-FileCopyrightText: 2026 The Varelto developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The panel as its main() starts it, with a probe: either the time of its first frame
-// (--first-frame), or its CPU use and peak memory while it steps at 20 ms with the
-// window shown (--cpu SECONDS).  Run by varelto_bench; prints key=value lines.
+// The panel as its main() starts it (steps on a stepping thread of their own, real-time
+// priority where granted), with a probe.  Run by varelto_bench; prints key=value lines.
+//
+//   --first-frame              the time its first frame is out, then ends
+//   --cpu SECONDS              its CPU use and peak memory while it steps at 20 ms with
+//                              the window shown
+//   --stall-run SECONDS        steps at 20 ms through a port that only timestamps its
+//                              writes, for the benchmark to stop the X server meanwhile;
+//                              with --event-thread the steps run on the window's thread,
+//                              as they did before the stepping thread
+//   --no-port                  (last) leaves the parallel port alone
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "first_frame.h"
 #include "fonts.h"
 #include "frmvarelto.h"
 #include "parallel_port.h"
+#include "realtime.h"
 #include "step_run.h"
 
 namespace {
@@ -26,6 +38,28 @@ class NoPort final : public modFunciones::Out32Routine
 {
 public:
     void Out32(std::int16_t, std::uint8_t) override {}
+};
+
+// Notes when each byte went out, from whichever thread wrote it.
+class StampingPort final : public modFunciones::Out32Routine
+{
+public:
+    StampingPort() { m_stamps.reserve(4096); }
+    void Out32(std::int16_t, std::uint8_t) override
+    {
+        const auto now = monotonicNs();
+        std::lock_guard lock(m_lock);
+        m_stamps.push_back(now);
+    }
+    std::vector<std::int64_t> stamps() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_stamps;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::int64_t> m_stamps;
 };
 
 double cpuSeconds()
@@ -45,16 +79,43 @@ long peakResidentKb()
     return u.ru_maxrss;
 }
 
+void say(const std::string &key, const std::string &value)
+{
+    std::printf("%s=%s\n", key.c_str(), value.c_str());
+    std::fflush(stdout);
+}
+
+// From 300 ms to 20 ms, as an operator would: fourteen clicks on `+`.
+bool clickToFastest(frmVarelto &window)
+{
+    auto *faster = window.findChild<QPushButton *>(QStringLiteral("cmdMas"));
+    if (!faster) {
+        std::fprintf(stderr, "panel_probe: no cmdMas\n");
+        return false;
+    }
+    for (int i = 0; i < 14; ++i)
+        faster->click();
+    return true;
+}
+
+// After start-up's work has settled.
+constexpr int kSettleMs = 1000;
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const bool firstFrame = argc > 1 && std::strcmp(argv[1], "--first-frame") == 0;
-    const double cpuFor = argc > 2 && std::strcmp(argv[1], "--cpu") == 0 ? std::stod(argv[2]) : 0;
-    if (!firstFrame && cpuFor <= 0) {
-        std::fprintf(stderr, "usage: %s --first-frame | --cpu SECONDS  [--no-port]\n", argv[0]);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const double seconds = argc > 2 && mode != "--first-frame" ? std::stod(argv[2]) : 0;
+    const bool firstFrame = mode == "--first-frame";
+    const bool cpu = mode == "--cpu" && seconds > 0;
+    const bool stallRun = mode == "--stall-run" && seconds > 0;
+    if (!firstFrame && !cpu && !stallRun) {
+        std::fprintf(stderr, "usage: %s --first-frame | --cpu SECONDS | --stall-run SECONDS "
+                             "[--event-thread]  [--no-port]\n", argv[0]);
         return 2;
     }
+    const bool eventThread = stallRun && argc > 3 && std::strcmp(argv[3], "--event-thread") == 0;
     // Keeps a smoke run from moving a motor that happens to hang on the port.
     const bool noPort = std::strcmp(argv[argc - 1], "--no-port") == 0;
 
@@ -68,42 +129,65 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Varelto"));
     ParallelPort parallelPort;
     NoPort noPortAtAll;
-    modFunciones::Out32Routine &port = noPort ? static_cast<modFunciones::Out32Routine &>(noPortAtAll)
-                                              : parallelPort;
-    frmVarelto window(port);
-    if (!noPort) {
-        parallelPort.setStatusListener(
-            [&window](const PortStatus &status) { window.showPortStatus(status); });
+    StampingPort stamping;
+    modFunciones::Out32Routine &port = stallRun ? static_cast<modFunciones::Out32Routine &>(stamping)
+                                     : noPort   ? static_cast<modFunciones::Out32Routine &>(noPortAtAll)
+                                                : parallelPort;
+    frmVarelto window(port, nullptr,
+                      eventThread ? TickTimer::Delivery::EventThread : TickTimer::Delivery::OwnThread);
+    if (const long stepper = window.timer().steppingThreadId()) {
+        const std::string note = realtime::note(realtime::request(stepper));
+        parallelPort.setNote(note);
+        say("priority", note.substr(2)); // without the leading ", "
+    }
+    if (!noPort && !stallRun) {
+        parallelPort.setStatusListener([&window](const PortStatus &status) {
+            QMetaObject::invokeMethod(&window, [&window, status] { window.showPortStatus(status); });
+        });
         window.showPortStatus(parallelPort.status());
     }
+    // Two panels stepping at once on one X server: side by side, not one over the other.
+    if (eventThread)
+        window.move(window.pos() + QPoint(300, 0));
     window.show();
     if (firstFrame)
         return app.exec();
 
-    long steps = 0;
-    QObject::connect(&window.timer(), &TickTimer::Timer, [&steps] { ++steps; });
-    // From 300 ms to 20 ms, as an operator would: fourteen clicks on `+`.
-    auto *faster = window.findChild<QPushButton *>(QStringLiteral("cmdMas"));
-    if (!faster) {
-        std::fprintf(stderr, "panel_probe: no cmdMas\n");
+    std::atomic<long> steps{0};
+    QObject::connect(&window.timer(), &TickTimer::Timer, &window.timer(), [&steps] { ++steps; },
+                     Qt::DirectConnection);
+    if (!clickToFastest(window))
         return 1;
+
+    if (stallRun) {
+        QTimer::singleShot(kSettleMs, [&] {
+            say("recording_ns", std::to_string(monotonicNs()));
+            QTimer::singleShot(static_cast<int>(seconds * 1000), [&] {
+                window.timer().stop();
+                std::string list;
+                for (const auto t : stamping.stamps())
+                    list += (list.empty() ? "" : ",") + std::to_string(t);
+                say("period_ms", std::to_string(window.timer().Interval()));
+                say("steps_ns", list);
+                QCoreApplication::exit(0);
+            });
+        });
+        return app.exec();
     }
-    for (int i = 0; i < 14; ++i)
-        faster->click();
 
     double cpuStart = 0;
     std::int64_t wallStart = 0;
     long stepsStart = 0;
-    // Let start-up's work settle, then measure.
-    QTimer::singleShot(1000, [&] {
+    QTimer::singleShot(kSettleMs, [&] {
         cpuStart = cpuSeconds();
         wallStart = monotonicNs();
         stepsStart = steps;
-        QTimer::singleShot(static_cast<int>(cpuFor * 1000), [&] {
+        say("measuring_ns", std::to_string(wallStart));
+        QTimer::singleShot(static_cast<int>(seconds * 1000), [&] {
             const double wall = static_cast<double>(monotonicNs() - wallStart) / 1e9;
-            std::printf("period_ms=%d\nwall_s=%.3f\ncpu_s=%.4f\nsteps=%ld\npeak_rss_kb=%ld\n",
-                        window.timer().Interval(), wall, cpuSeconds() - cpuStart,
-                        steps - stepsStart, peakResidentKb());
+            std::printf("period_ms=%d\nwall_s=%.3f\nsteps=%ld\npeak_rss_kb=%ld\ncpu_s=%.4f\n",
+                        window.timer().Interval(), wall, steps - stepsStart, peakResidentKb(),
+                        cpuSeconds() - cpuStart);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-// One source of steps measured for a number of steps at one period.
+// One source of steps measured for a number of steps at one period, in one condition
+// of the machine ("idle", "held up", "machine busy", "display stopped").
 struct StepRun
 {
     std::string source;
+    std::string condition;
     std::chrono::milliseconds period{};
-    bool stalled = false;       // the stepping thread was blocked now and then
     std::int64_t originNs = 0;  // CLOCK_MONOTONIC when the source was started
     std::vector<std::int64_t> stepNs; // CLOCK_MONOTONIC of each step's port write
+    std::string note;           // what the thread that stepped was granted, if it asked
 };
 
 // What a run shows, in the units the table prints.

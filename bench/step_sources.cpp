@@ -7,13 +7,17 @@
 #include <QThread>
 #include <QTimer>
 
+#include <ctime>
+#include <latch>
 #include <memory>
 #include <thread>
-#include <ctime>
+
+#include <unistd.h>
 
 #include "indicators.h"
 #include "modfunciones.h"
 #include "phase_ring.h"
+#include "realtime.h"
 #include "start_up.h"
 #include "tick_timer.h"
 
@@ -25,7 +29,8 @@ public:
     void paint(std::int16_t, ColourNumber) override {}
 };
 
-// A port that only notes when each byte was written.
+// A port that only notes when each byte was written.  Written from one thread at a time;
+// read once the run has ended.
 class StampingPort final : public modFunciones::Out32Routine
 {
 public:
@@ -65,15 +70,26 @@ public:
     {
         tick(m_ring);
         const auto made = m_port.stamps.size();
-        // A busy GUI: the thread is held up after some steps, as by a long paint.
-        if (m_plan.stalled && made % 50 == 25)
+        // The thread that steps is held up after some steps, as a GUI thread by a long paint.
+        if (m_plan.condition == Condition::HeldUp && made % 50 == 25)
             std::this_thread::sleep_for(m_plan.period * 15 / 4);
         return made >= m_plan.steps;
     }
 
+    // Real-time priority for the thread `tid`, as the panel asks for it.
+    void askRealtime(long tid)
+    {
+        const auto outcome = realtime::request(tid);
+        m_refused = !outcome.realtime;
+        m_note = outcome.realtime ? "real-time priority " + std::to_string(outcome.priority) + ", "
+                                        + outcome.how
+                                  : "refused: " + outcome.why;
+    }
+
     StepRun result() const
     {
-        return {nameOf(m_plan.source), m_plan.period, m_plan.stalled, m_originNs, m_port.stamps};
+        return {nameOf(m_plan.source, m_plan.realtime) + (m_refused ? " (refused)" : ""),
+                nameOf(m_plan.condition), m_plan.period, m_originNs, m_port.stamps, m_note};
     }
 
 private:
@@ -82,32 +98,40 @@ private:
     StampingPort m_port;
     PhaseRing m_ring;
     std::int64_t m_originNs = 0;
+    bool m_refused = false;
+    std::string m_note;
 };
 
-// Our timer, set up the way start-up does it: the period, then the flag on last.
+// Our timer as the panel runs it: steps on its stepping thread, the handler connected
+// directly there.  Set up the way start-up does it: the period, then the flag on last.
 class OursRun
 {
 public:
-    explicit OursRun(const StepPlan &plan, QEventLoop &loop, int &running)
-        : m_stepper(plan)
+    OursRun(const StepPlan &plan, std::latch &done)
+        : m_plan(plan)
+        , m_stepper(plan)
+        , m_tmr(TickTimer::Delivery::OwnThread)
     {
-        QObject::connect(&m_tmr, &TickTimer::Timer, [this, &loop, &running] {
+        m_tmr.setEnabled(false); // a new timer is on: no tick before start()
+        QObject::connect(&m_tmr, &TickTimer::Timer, &m_tmr, [this, &done] {
             if (m_stepper.step()) {
-                m_tmr.setEnabled(false);
-                if (--running == 0)
-                    loop.quit();
+                m_tmr.setEnabled(false); // takes effect as this step ends
+                done.count_down();
             }
-        });
-        m_tmr.setInterval(static_cast<std::int32_t>(plan.period.count()));
+        }, Qt::DirectConnection);
+        if (plan.realtime)
+            m_stepper.askRealtime(m_tmr.steppingThreadId());
     }
     void start()
     {
         m_stepper.begin();
+        m_tmr.setInterval(static_cast<std::int32_t>(m_plan.period.count()));
         m_tmr.setEnabled(true);
     }
     StepRun result() const { return m_stepper.result(); }
 
 private:
+    StepPlan m_plan;
     Stepper m_stepper;
     TickTimer m_tmr;
 };
@@ -132,17 +156,6 @@ StepRun runQTimer(const StepPlan &plan, Qt::TimerType type)
     return stepper.result();
 }
 
-StepRun runOursOnThisThread(const StepPlan &plan)
-{
-    QEventLoop loop;
-    int running = 1;
-    OursRun ours(plan, loop, running);
-    sleepUntil(plan.startNs);
-    ours.start();
-    loop.exec();
-    return ours.result();
-}
-
 StepRun runNaive(const StepPlan &plan)
 {
     Stepper stepper(plan);
@@ -157,6 +170,8 @@ StepRun runNaive(const StepPlan &plan)
 StepRun runFloor(const StepPlan &plan)
 {
     Stepper stepper(plan);
+    if (plan.realtime)
+        stepper.askRealtime(static_cast<long>(::gettid()));
     sleepUntil(plan.startNs);
     stepper.begin();
     const auto origin = monotonicNs();
@@ -172,8 +187,6 @@ StepRun runFloor(const StepPlan &plan)
 StepRun runOnOwnThread(const StepPlan &plan)
 {
     switch (plan.source) {
-    case StepSource::Ours:
-        return runOursOnThisThread(plan);
     case StepSource::QtPrecise:
         return runQTimer(plan, Qt::PreciseTimer);
     case StepSource::QtCoarse:
@@ -182,17 +195,19 @@ StepRun runOnOwnThread(const StepPlan &plan)
         return runNaive(plan);
     case StepSource::Floor:
         return runFloor(plan);
+    case StepSource::Ours:
+        break; // on the timer's stepping thread, not here
     }
     return {};
 }
 
 } // namespace
 
-std::string nameOf(StepSource source)
+std::string nameOf(StepSource source, bool realtime)
 {
     switch (source) {
     case StepSource::Ours:
-        return "ours (TickTimer)";
+        return realtime ? "ours, real-time" : "ours (stepping thread)";
     case StepSource::QtPrecise:
         return "QTimer precise";
     case StepSource::QtCoarse:
@@ -200,7 +215,20 @@ std::string nameOf(StepSource source)
     case StepSource::NaiveSleep:
         return "write+sleep loop";
     case StepSource::Floor:
-        return "floor (abs. sleep)";
+        return realtime ? "floor, SCHED_FIFO" : "floor (abs. sleep)";
+    }
+    return "?";
+}
+
+std::string nameOf(Condition condition)
+{
+    switch (condition) {
+    case Condition::Idle:
+        return "idle";
+    case Condition::HeldUp:
+        return "held up";
+    case Condition::Busy:
+        return "machine busy";
     }
     return "?";
 }
@@ -208,35 +236,36 @@ std::string nameOf(StepSource source)
 std::vector<StepRun> runSideBySide(const std::vector<StepPlan> &plans)
 {
     std::vector<StepRun> runs(plans.size());
+    std::vector<std::size_t> ours;
+    for (std::size_t i = 0; i < plans.size(); ++i)
+        if (plans[i].source == StepSource::Ours)
+            ours.push_back(i);
+    std::sort(ours.begin(), ours.end(),
+              [&](std::size_t a, std::size_t b) { return plans[a].startNs < plans[b].startNs; });
+
+    // Our timers first: their stepping threads start (and get their priority) before any
+    // run begins.
+    std::latch done(static_cast<std::ptrdiff_t>(ours.size()));
+    std::vector<std::unique_ptr<OursRun>> timers;
+    for (const auto i : ours)
+        timers.push_back(std::make_unique<OursRun>(plans[i], done));
+
     std::vector<std::unique_ptr<QThread>> threads;
-    std::vector<std::size_t> onGuiThread;
     for (std::size_t i = 0; i < plans.size(); ++i) {
-        if (plans[i].source == StepSource::Ours && !plans[i].stalled) {
-            onGuiThread.push_back(i);
+        if (plans[i].source == StepSource::Ours)
             continue;
-        }
         threads.emplace_back(QThread::create([&plans, &runs, i] { runs[i] = runOnOwnThread(plans[i]); }));
         threads.back()->start(QThread::NormalPriority);
     }
 
-    // Our unstalled runs share the GUI thread's loop, each started at its own time.
-    {
-        std::sort(onGuiThread.begin(), onGuiThread.end(),
-                  [&](std::size_t a, std::size_t b) { return plans[a].startNs < plans[b].startNs; });
-        QEventLoop loop;
-        int running = static_cast<int>(onGuiThread.size());
-        std::vector<std::unique_ptr<OursRun>> ours;
-        for (const auto i : onGuiThread)
-            ours.push_back(std::make_unique<OursRun>(plans[i], loop, running));
-        for (std::size_t k = 0; k < ours.size(); ++k) {
-            sleepUntil(plans[onGuiThread[k]].startNs);
-            ours[k]->start();
-        }
-        if (running > 0)
-            loop.exec();
-        for (std::size_t k = 0; k < ours.size(); ++k)
-            runs[onGuiThread[k]] = ours[k]->result();
+    for (std::size_t k = 0; k < timers.size(); ++k) {
+        sleepUntil(plans[ours[k]].startNs);
+        timers[k]->start();
     }
+    done.wait();
+    for (std::size_t k = 0; k < timers.size(); ++k)
+        runs[ours[k]] = timers[k]->result();
+    timers.clear(); // ends the stepping threads
 
     for (auto &t : threads)
         t->wait();

@@ -1,0 +1,136 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "x_server.h"
+
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDisplayFd = 3; // where Xvfb writes the number of the display it took
+constexpr int kStartTimeoutMs = 10000;
+
+} // namespace
+
+XServer::~XServer()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGCONT);
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 50 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+        usleep(100'000);
+    if (waitpid(m_pid, &status, WNOHANG) == 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+    }
+}
+
+bool XServer::start()
+{
+    const std::string xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toStdString();
+    if (xvfb.empty()) {
+        m_problem = "no Xvfb (Debian package xvfb)";
+        return false;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        m_problem = "no pipe";
+        return false;
+    }
+    // Everything the child needs is made before fork: after it only system calls.
+    std::vector<std::string> args{xvfb, "-displayfd", std::to_string(kDisplayFd), "-screen", "0",
+                                  "1280x1024x24", "-nolisten", "tcp", "-noreset"};
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        m_problem = "cannot fork";
+        return false;
+    }
+    if (pid == 0) {
+        // Killed with the benchmark; SIGKILL ends it even while stopped.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+        dup2(fds[1], kDisplayFd); // without close-on-exec
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, STDERR_FILENO); // its start-up chatter
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    m_pid = pid;
+
+    std::string number;
+    pollfd pfd{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&pfd, 1, kStartTimeoutMs) > 0) {
+        char c[16];
+        const ssize_t n = read(fds[0], c, sizeof c);
+        if (n <= 0)
+            break;
+        number.append(c, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        m_problem = "Xvfb did not start";
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+        return false;
+    }
+    m_display = ":" + number.substr(0, number.find('\n'));
+    return true;
+}
+
+void XServer::stop()
+{
+    if (m_pid > 0)
+        kill(m_pid, SIGSTOP);
+}
+
+void XServer::resume()
+{
+    if (m_pid > 0)
+        kill(m_pid, SIGCONT);
+}
+
+double XServer::cpuSeconds() const
+{
+    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the name in parentheses (which may hold spaces): state is field 3,
+    // utime and stime fields 14 and 15, in clock ticks.
+    const auto nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(nameEnd + 2));
+    std::string skip;
+    for (int field = 3; field < 14; ++field)
+        fields >> skip;
+    unsigned long long utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
