@@ -6,11 +6,14 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "colour.h"
+
+class ServerPictures;
 
 // A round indicator of `Leds`: a circle centred in its box, filled opaque with one
 // background colour.  The colour is the only thing the panel changes at run time; the
@@ -20,12 +23,20 @@
 // whole box itself, corners included (copied once from what its parent draws behind
 // them): a new colour then repaints that box alone, not the frame around it.  Each
 // colour's picture is drawn once and kept.
+//
+// On an X server the indicator goes further: it is a small window of its own, each
+// colour's picture is sent to the server once, and a new colour is one copy request
+// there, without the toolkit's repaint and frame flush (about a third of the panel's CPU
+// at fifty steps a second).  The pictures are the same ones drawn the same way, so the
+// screen shows the same pixels.  Elsewhere (offscreen, Wayland), or on an X screen whose
+// pixels are not 24-bit true colour, it paints through the toolkit as any widget.
 class Led : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit Led(QWidget *parent = nullptr);
+    ~Led() override;
 
     // The fill, as a colour number 0x00BBGGRR.  Empty until the panel first paints it:
     // then the circle shows the toolkit's default base colour.
@@ -37,7 +48,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // Whether the pictures are shown from the X server's copies.
+    bool drawsOnServer() const { return m_server != nullptr; }
+
 protected:
+    // None while the indicator draws on the X server itself.
+    QPaintEngine *paintEngine() const override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -50,10 +66,14 @@ private:
     QPixmap backdrop() const;
     // Forgets the pictures: what is behind the box or the toolkit's colours changed.
     void forgetPictures();
+    // Shows the current colour's picture on the X server; if the server refuses it,
+    // paints through the toolkit from then on.
+    void showOnServer();
 
     std::optional<ColourNumber> m_colour;
     QPixmap m_backdrop;
     std::vector<std::pair<QRgb, QPixmap>> m_pictures;
+    std::unique_ptr<ServerPictures> m_server; // on an X server only
 };
 
 // A colour number 0x00BBGGRR as the toolkit's colour.
