@@ -285,7 +285,7 @@ plot for [i=0:n3-1] 'busy-20ms.dat' index i using 1:2 with steps lw 2 title colu
 unset logscale x
 set logscale y
 set xrange [*:*]
-set yrange [5:*]
+set yrange [5:40000]
 set xlabel "seconds since the X server was stopped"
 set ylabel "ms since the step before"
 set key top right font ",9"
