@@ -29,6 +29,7 @@
 #include "fonts.h"
 #include "frmvarelto.h"
 #include "parallel_port.h"
+#include "process_start.h"
 #include "realtime.h"
 #include "step_run.h"
 
@@ -119,8 +120,13 @@ int main(int argc, char *argv[])
     // Keeps a smoke run from moving a motor that happens to hang on the port.
     const bool noPort = std::strcmp(argv[argc - 1], "--no-port") == 0;
 
-    frmVarelto::beforeApplication(); // as main() does it
-    fonts::WarmUp fontSystem;
+    // As main() does it.
+    process_start::harden();
+    bool spareThread = false;
+    if (!process_start::enoughThreads(spareThread))
+        return 1;
+    frmVarelto::beforeApplication();
+    fonts::WarmUp fontSystem(spareThread);
     QApplication app(argc, argv);
     fontSystem.wait();
     FirstFrameProbe probe(firstFrame);
@@ -134,7 +140,8 @@ int main(int argc, char *argv[])
                                      : noPort   ? static_cast<modFunciones::Out32Routine &>(noPortAtAll)
                                                 : parallelPort;
     frmVarelto window(port, nullptr,
-                      eventThread ? TickTimer::Delivery::EventThread : TickTimer::Delivery::OwnThread);
+                      eventThread || !spareThread ? TickTimer::Delivery::EventThread
+                                                  : TickTimer::Delivery::OwnThread);
     if (const long stepper = window.timer().steppingThreadId()) {
         const std::string note = realtime::note(realtime::request(stepper));
         parallelPort.setNote(note);
