@@ -150,14 +150,18 @@ settle_and_watch() { # span name [clear changes wanted]
     echo "$s"
 }
 
-# A walk of the lit indicator in one sense: several clear steps that way, none the
-# other, and every look showing exactly one indicator lit in its own colour.
+# A walk of the lit indicator in one sense: several clear steps that way, next to none the
+# other, and every look showing exactly one indicator lit in its own colour.  The steps are
+# made on a thread of their own and the window repaints the latest phase: when the window's
+# thread falls more than a period behind (a busy machine), one repaint covers two steps,
+# and two steps one way look like one step the other way on a ring of three.  A wrong
+# sense turns every step the other way; a lagging repaint turns at most a few.
 check_walk() { # sense(fwd|back) what summary picture
     local sense=$1 what=$2 s=$3 picture=$4 want other odd valid
     if [ "$sense" = fwd ]; then want=$(field fwd "$s"); other=$(field back "$s")
     else want=$(field back "$s"); other=$(field fwd "$s"); fi
     odd=$(field odd "$s"); valid=$(field valid "$s")
-    [ "$want" -ge 3 ] && [ "$other" -eq 0 ] && [ "$odd" -le $((valid / 10)) ]
+    [ "$want" -ge 3 ] && [ "$other" -le $((want / 4)) ] && [ "$odd" -le $((valid / 10)) ]
     verdict $? "$what" "$s" "$picture"
 }
 
