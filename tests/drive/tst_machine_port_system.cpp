@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <atomic>
+
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -18,7 +20,7 @@ namespace {
 
 // While set, every allocation leaves errno set, as glibc's allocator may after it falls
 // back from one way of getting memory to another.
-bool g_allocationsDirtyErrno = false;
+std::atomic<bool> g_allocationsDirtyErrno{false};
 
 } // namespace
 

@@ -146,6 +146,9 @@ void TestFonts::fittedShrinksOnlyWhatDoesNotFit()
 // container's pids limit): the warm-up happens all the same, on the starting thread.
 void TestFonts::warmUpWithNoRoomForAThread()
 {
+#ifdef __SANITIZE_THREAD__
+    QSKIP("ThreadSanitizer keeps a thread of its own, which the process limit counts too");
+#endif
     constexpr int kCannotTighten = 77;
     const pid_t child = ::fork();
     QVERIFY(child >= 0);

@@ -176,6 +176,9 @@ void TestProcessStart::threadRoomUnderAProcessLimit_data()
 // of its user: the limit is then its own count of threads.
 void TestProcessStart::threadRoomUnderAProcessLimit()
 {
+#ifdef __SANITIZE_THREAD__
+    QSKIP("ThreadSanitizer keeps a thread of its own, which the process limit counts too");
+#endif
     QFETCH(int, spare);
     QFETCH(int, room);
 
