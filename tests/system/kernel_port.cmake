@@ -3,7 +3,7 @@
 #
 # The proof on a real kernel parallel-port driver: Debian's kernel in an emulated PC
 # (no KVM needed), its parport_pc and ppdev drivers, the panel run by an unprivileged
-# user in group lp, and a root sampler reading the data register at 0x378 back.
+# user in group lp, and a root sampler reading the data registers of its three ports back.
 set(KERNEL_PORT_DIR ${CMAKE_CURRENT_SOURCE_DIR}/kernel_port)
 
 # Helpers that run inside the guest, from the host's build tree shared read-only.

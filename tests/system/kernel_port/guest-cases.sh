@@ -4,13 +4,14 @@
 #
 # Runs inside the test guest, as root, chrooted into the host's root (read-only) with
 # the results folder writable at its host path.  It only gathers facts into that
-# folder: samples of the data register, the program's standard error, what the kernel
-# says.  The host judges them after the guest has powered off.
+# folder: samples of the data registers, the program's standard error and exit status,
+# what the kernel says, and marks of its own moments on the samples' clock.  The host
+# judges them after the guest has powered off.
 #   guest-cases.sh RESULTS_DIR        (RESULTS_DIR/guest.env names the executables)
 set -u
 out=$1
 # shellcheck source=/dev/null
-. "$out/guest.env" # SAMPLER, WRITER, PROGRAM (empty: check the machinery only)
+. "$out/guest.env" # SAMPLER, WRITER, PROGRAM (empty: check the machinery only), REGISTERS, ...
 
 # The build tree may lie where the unprivileged user cannot reach it (a clone under a
 # /root of mode 0700, say): what the user runs is copied into the guest's own scratch
@@ -27,9 +28,21 @@ export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 readonly user=4321  # a user with no passwd entry: nothing of the host's users is needed
 readonly lp_group=7 # Debian's group lp, which owns /dev/parport* under udev
 readonly wait_limit=60 # seconds for anything to start on the emulated CPU
+# Seconds a panel has to end once asked (a signal, its close box): loose, for an
+# emulated CPU on a busy host.
+readonly end_limit=15
+readonly display_number=7
 
 say() { echo "guest: [$(cut -d' ' -f1 /proc/uptime)] $*"; }
 fact() { echo "$1=$2" >>"$out/facts"; }
+# Microseconds since boot, the clock the sampler stamps its lines with.
+uptime_us() {
+    local up
+    read -r up _ </proc/uptime
+    echo $((${up%.*} * 1000000 + 10#${up#*.} * 10000))
+}
+# Records this moment as fact mark.WHAT.
+mark() { fact "mark.$1" "$(uptime_us)"; }
 
 # Sets user_cmd to the prefix that runs a command as the unprivileged user, with or
 # without group lp, with no capabilities and a clean environment.  Each tool execs the
@@ -59,30 +72,40 @@ wait_for_line() {
     return 1
 }
 
-# Sampler at a known byte (0) in the background; waits until it has read the register.
+# One sampler per case, watching every emulated port's data register from a known byte
+# (0) into CASE.ADDRESS.samples; waits until it has read each.
 start_sampler() {
-    "$SAMPLER" --preset 0 120000 >"$out/$1.samples" 2>"$out/$1.sampler-err" &
+    local name=$1 register records=()
+    for register in $REGISTERS; do records+=(--record "$register" "$out/$name.$register.samples"); done
+    "$SAMPLER" --preset 0 "${records[@]}" 120000 2>"$out/$name.sampler-err" &
     sampler_pid=$!
-    wait_for_line "$out/$1.samples" '^[0-9]+ [0-9]+$' "$sampler_pid"
+    for register in $REGISTERS; do
+        wait_for_line "$out/$name.$register.samples" '^[0-9]+ [0-9]+$' "$sampler_pid" || return 1
+    done
 }
 # Is PID running (a zombie not reaped yet has ended)?
 running() {
-    local pid comm state
-    read -r pid comm state _ <"/proc/$1/stat" 2>/dev/null && [ "$state" != Z ]
+    local state
+    { read -r _ _ state _ <"/proc/$1/stat"; } 2>/dev/null && [ "$state" != Z ]
 }
-# Ends the given children: SIGTERM, a few seconds' grace, then SIGKILL for any that
-# outlived it, which is recorded.
+# Waits up to LIMIT seconds for PID to end by itself; one that outlives that is recorded
+# under NAME and killed.  Leaves the exit status in ended_status.
+reap() {
+    local name=$1 pid=$2 limit=$3 deadline
+    deadline=$((SECONDS + limit))
+    while running "$pid" && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
+    if running "$pid"; then
+        fact left-running "$name: $pid $(tr '\0' ' ' <"/proc/$pid/cmdline")"
+        kill -KILL "$pid" 2>/dev/null
+    fi
+    wait "$pid" 2>/dev/null
+    ended_status=$?
+}
+# Ends helpers (sampler, X server, window manager) with SIGTERM.
 stop() {
-    local pid deadline=$((SECONDS + 5))
+    local pid
     for pid in "$@"; do kill -TERM "$pid" 2>/dev/null; done
-    for pid in "$@"; do
-        while running "$pid" && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
-        if running "$pid"; then
-            fact left-running "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline")"
-            kill -KILL "$pid" 2>/dev/null
-        fi
-        wait "$pid" 2>/dev/null
-    done
+    for pid in "$@"; do reap "pid $pid" "$pid" 5; done
     return 0
 }
 # The program has gone first, so a byte it wrote on its way out would be on record.
@@ -91,32 +114,122 @@ stop_sampler() {
     stop "$sampler_pid"
 }
 
-# The program says once, on standard error, which port it drives or why it cannot.
+# The program says on standard error which port it drives or why it cannot, once, and
+# again each time that changes.
 readonly status_line='^varelto: '
 
-# Starts the program as the user (GROUPS lp or none) with standard error in CASE.err and
-# waits for its status line.  Sets program_pid.  Once the program has kept silent, later
-# cases do not wait for it again: the host reports every case that lacks its line.
-start_program() {
+# Panels run in the background under a name of their own: NAME.err, NAME.out, and
+# facts exit.NAME and mark.NAME.end when they end.
+declare -A pid_of=()
+
+# Starts a panel as the user (GROUPS lp or none) with the given arguments; no waiting.
+launch() {
     local name=$1 groups=$2
+    shift 2
     as_user "$groups"
-    "${user_cmd[@]}" "$PROGRAM" >"$out/$name.out" 2>"$out/$name.err" &
-    program_pid=$!
-    [ -z "${program_silent:-}" ] && wait_for_line "$out/$name.err" "$status_line" "$program_pid" && return 0
-    program_silent=1
-    fact program-silent "$name"
+    "${user_cmd[@]}" "$PROGRAM" "$@" >"$out/$name.out" 2>"$out/$name.err" &
+    pid_of[$name]=$!
+}
+# Waits for each named panel's status line.  Once the program has kept silent, later
+# panels are not waited for again: the host reports every one that lacks its line.
+await_status() {
+    local name
+    for name in "$@"; do
+        [ -n "${program_silent:-}" ] && return 0
+        wait_for_line "$out/$name.err" "$status_line" "${pid_of[$name]}" && continue
+        program_silent=1
+        fact program-silent "$name"
+    done
+}
+start_program() {
+    launch "$@"
+    await_status "$1"
+}
+# Sends each named panel SIGNAL (TERM, INT, HUP) and records how it ended.
+end_panels() {
+    local signal=$1 name
+    shift
+    for name in "$@"; do
+        mark "$name.end"
+        kill "-$signal" "${pid_of[$name]}" 2>/dev/null
+    done
+    for name in "$@"; do
+        reap "$name" "${pid_of[$name]}" "$end_limit"
+        fact "exit.$name" "$ended_status"
+    done
+}
+# Asks the window manager to close panel NAME's WINDOW, as its close box does, and
+# records how the panel ended.
+close_panel() {
+    local name=$1 window=$2
+    mark "$name.end"
+    if [ -n "$window" ]; then
+        DISPLAY=:$display_number wmctrl -i -c "$window" 2>>"$out/$name.xdotool"
+        fact "close-sent.$name" $?
+    fi
+    reap "$name" "${pid_of[$name]}" "$end_limit"
+    fact "exit.$name" "$ended_status"
+}
+# Runs the program as a user in group lp in the foreground, for a start that must end by
+# itself at once (help, a refused value, a port a running panel already drives).
+run_once() {
+    local name=$1
+    shift
+    as_user lp
+    mark "$name.start"
+    timeout --kill-after=5 "$wait_limit" "${user_cmd[@]}" "$PROGRAM" "$@" >"$out/$name.out" 2>"$out/$name.err"
+    fact "exit.$name" $?
+    mark "$name.end"
 }
 
-# A case in which the port must stay untouched: the sampler watches while the program
+# A case in which every port must stay untouched: the sampler watches while the program
 # starts, says why it cannot drive the port and runs on for a few steps' time.
 untouched_case() {
     local name=$1 groups=$2
+    shift 2
     say "case $name"
     start_sampler "$name"
-    start_program "$name" "$groups"
+    start_program "$name" "$groups" "$@"
     sleep 2
-    stop "$program_pid"
+    end_panels TERM "$name"
     stop_sampler
+}
+
+# The kernel's ports now: a fact PHASE.parportN=BASE (decimal) for each.
+list_ports() {
+    local dir
+    for dir in /proc/sys/dev/parport/parport*; do
+        [ -d "$dir" ] || continue
+        fact "$1.${dir##*/}" "$(awk '{ print $1; exit }' "$dir/base-addr")"
+    done
+}
+# The device of the kernel's port at ADDRESS (hex or decimal), or nothing.
+node_at() {
+    local dir
+    for dir in /proc/sys/dev/parport/parport*; do
+        [ "$(awk '{ print $1; exit }' "$dir/base-addr" 2>/dev/null)" = "$(($1))" ] || continue
+        echo "/dev/${dir##*/}"
+        return
+    done
+}
+# Loads ppdev and gives every port's node to group lp, as udev does.
+load_ppdev() {
+    modprobe ppdev || say "modprobe ppdev failed"
+    local dir node deadline=$((SECONDS + 10))
+    for dir in /proc/sys/dev/parport/parport*; do
+        node=/dev/${dir##*/}
+        until [ -c "$node" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+        chgrp "$lp_group" "$node" && chmod 0660 "$node"
+    done
+}
+# Lines in FILE.
+lines_in() { wc -l <"$1" 2>/dev/null || echo 0; }
+
+# The program's window on the guest's X server, found by its process; empty if none.
+window_of() {
+    [ -z "${program_silent:-}" ] || return 0
+    DISPLAY=:$display_number timeout 30 xdotool search --sync --onlyvisible --pid "${pid_of[$1]}" \
+        2>>"$out/$1.xdotool" | head -n 1
 }
 
 mkdir -p /tmp/home /tmp/runtime
@@ -128,68 +241,140 @@ chmod 700 /tmp/runtime
 if [ -e /proc/sys/dev/parport ]; then fact parport-before-load present; else fact parport-before-load absent; fi
 [ -n "$PROGRAM" ] && untouched_case no-driver lp
 
-# 2. Load the drivers as a distribution would, and give the node to group lp as udev does.
-modprobe parport_pc && modprobe ppdev || say "modprobe parport_pc ppdev failed"
-deadline=$((SECONDS + 10))
-until [ -c /dev/parport0 ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
-chgrp "$lp_group" /dev/parport0 && chmod 0660 /dev/parport0
-fact node "$(stat -c '%F %G %a' /dev/parport0 2>&1)"
+# 2. A machine whose only port sits at 0x278: parport_pc told where to look, as on a PC
+#    whose first port is switched off, and ppdev.
+if [ -n "$PROGRAM" ]; then
+    modprobe parport_pc io=0x278 irq=none || say "modprobe parport_pc io=0x278 failed"
+    load_ppdev
+    list_ports only-0x278
+    only_node=$(node_at 0x278)
+
+    untouched_case only-0x278 lp
+
+    # The port by its address; meanwhile a second start for it by its device.
+    say "case by-address"
+    start_sampler by-address
+    start_program by-address lp --port 0x278
+    sleep 2
+    run_once by-address-again --port "$only_node"
+    sleep 1
+    end_panels TERM by-address
+    stop_sampler
+
+    # The port by its device, letting go of it at the end; meanwhile a second start for
+    # it by its address in decimal.
+    say "case by-device"
+    start_sampler by-device
+    start_program by-device lp --port "$only_node" --on-exit release
+    sleep 2
+    run_once by-device-again --port 632
+    sleep 1
+    end_panels INT by-device
+    stop_sampler
+
+    modprobe -r ppdev parport_pc || say "modprobe -r ppdev parport_pc failed"
+fi
+
+# 3. Every port the machine announces, parport_pc loaded as a distribution would; ppdev
+#    only once a panel waits for it.
+modprobe parport_pc || say "modprobe parport_pc failed"
+list_ports all
+if [ -n "$PROGRAM" ]; then
+    say "case late-ppdev"
+    start_sampler late-ppdev
+    start_program late-ppdev lp
+    sleep 2
+    mark late-ppdev.ppdev
+    load_ppdev
+    # The take: the register's first write after its preset.
+    deadline=$((SECONDS + wait_limit))
+    until [ "$(lines_in "$out/late-ppdev.0x378.samples")" -ge 2 ] || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
+    sleep 2
+    end_panels HUP late-ppdev
+    stop_sampler
+else
+    load_ppdev
+fi
+first_node=$(node_at 0x378)
+fact node "$(stat -c '%F %G %a' "${first_node:-/dev/parport0}" 2>&1)"
 fact base-addr "$(cat /proc/sys/dev/parport/parport0/base-addr 2>&1)"
 
-# 3. The machinery itself: an unprivileged writer in group lp reaches the register
+# 4. The machinery itself: an unprivileged writer in group lp reaches the register
 #    through ppdev and the sampler sees it; without group lp the node refuses it.
 say "machinery"
 start_sampler writer
 as_user lp
-"${user_cmd[@]}" "$WRITER" /dev/parport0 1 2 4 2>"$out/writer.err"
+"${user_cmd[@]}" "$WRITER" "${first_node:-/dev/parport0}" 1 2 4 2>"$out/writer.err"
 fact writer-in-lp $?
 sleep 0.2
 stop_sampler
 as_user none
-"${user_cmd[@]}" "$WRITER" /dev/parport0 1 2>"$out/writer-no-lp.err"
+"${user_cmd[@]}" "$WRITER" "${first_node:-/dev/parport0}" 1 2>"$out/writer-no-lp.err"
 fact writer-not-in-lp $?
 
 if [ -n "$PROGRAM" ]; then
-    # 4. A user outside group lp.
-    untouched_case no-permission none
+    # 5. A user outside group lp; meanwhile, as a user in group lp, starts that must end
+    #    at once: help, the version, refused values.  There is no X server to reach.
+    say "case no-permission"
+    start_sampler no-permission
+    start_program no-permission none
+    row=0
+    while read -r -a words; do
+        [ ${#words[@]} -gt 0 ] || continue
+        row=$((row + 1))
+        platform=xcb run_once "no-run-$row" "${words[@]}"
+    done <<<"$NO_RUN_ARGUMENTS"
+    end_panels TERM no-permission
+    stop_sampler
 
-    # 5. The program drives the port; a second copy started meanwhile must not get it.
+    # 6. Two motors on two ports: the default panel drives 0x378; a panel for 0x278
+    #    starts beside it.  Meanwhile a second start for 0x378 finds its panel running.
     say "case drive"
     start_sampler drive
     start_program drive lp
-    first_pid=$program_pid
-    sleep 3
-    start_program second lp
-    second_pid=$program_pid
     sleep 2
-    stop "$second_pid"
-    sleep 2
-    stop "$first_pid"
+    mark drive.others
+    start_program motor-0x278 lp --port 0x278 --on-exit release
+    sleep 1
+    run_once drive-again
+    sleep 1
+    end_panels TERM motor-0x278
+    sleep 1
+    end_panels TERM drive
     stop_sampler
 
-    # 6. The same on a real X server, with a click on << after a few forward steps.
+    # 7. On a real X server with a window manager: a click on << after a few forward
+    #    steps, then a panel for the card's port beside it; both closed by their close box.
     say "case click"
-    Xvfb :7 -screen 0 640x480x24 -nolisten tcp -ac >"$out/xvfb.log" 2>&1 &
+    Xvfb ":$display_number" -screen 0 640x480x24 -nolisten tcp -ac >"$out/xvfb.log" 2>&1 &
     xvfb_pid=$!
     deadline=$((SECONDS + wait_limit))
-    until [ -S /tmp/.X11-unix/X7 ] || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
+    until [ -S "/tmp/.X11-unix/X$display_number" ] || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
+    mkdir -p /tmp/wm-home
+    DISPLAY=:$display_number HOME=/tmp/wm-home openbox >"$out/openbox.log" 2>&1 &
+    wm_pid=$!
+    deadline=$((SECONDS + wait_limit))
+    until DISPLAY=:$display_number wmctrl -m >/dev/null 2>&1 || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
+    DISPLAY=:$display_number wmctrl -m >/dev/null 2>&1 || say "openbox did not take the display"
     start_sampler click
-    display=:7 platform=xcb start_program click lp
+    display=:$display_number platform=xcb start_program click lp
     sleep 2
-    window=
-    [ -z "${program_silent:-}" ] &&
-        window=$(DISPLAY=:7 timeout 30 xdotool search --sync --onlyvisible --pid "$program_pid" 2>>"$out/click.xdotool" | head -n 1)
-    fact click-window "${window:-none}"
-    if [ -n "$window" ]; then
-        DISPLAY=:7 xdotool mousemove --window "$window" "$LEFT_BUTTON_X" "$LEFT_BUTTON_Y" click 1 2>>"$out/click.xdotool"
+    click_window=$(window_of click)
+    fact click-window "${click_window:-none}"
+    if [ -n "$click_window" ]; then
+        DISPLAY=:$display_number xdotool mousemove --window "$click_window" "$LEFT_BUTTON_X" "$LEFT_BUTTON_Y" \
+            click 1 2>>"$out/click.xdotool"
         fact click-sent $?
     fi
-    sleep 3
-    stop "$program_pid"
+    display=:$display_number platform=xcb start_program card lp --port 0xd010 --on-exit release
+    card_window=$(window_of card)
+    sleep 2
+    close_panel click "$click_window"
+    close_panel card "$card_window"
     stop_sampler
-    stop "$xvfb_pid"
+    stop "$wm_pid" "$xvfb_pid"
 
-    # 7. The printer driver on the port.
+    # 8. The printer driver on the ports.
     modprobe lp || say "modprobe lp failed"
     fact devices "$(ls /proc/sys/dev/parport/parport0/devices 2>&1 | tr '\n' ' ')"
     untouched_case held-by-lp lp

@@ -2,9 +2,10 @@
 # SPDX-FileCopyrightText: 2026 The Varelto developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# The kernel-port proof: boots Debian's own kernel in an emulated PC whose parallel port
-# sits at 0x378, runs the panel there against the real parport_pc and ppdev drivers and
-# checks, from a root sampler's record of the data register, what reached the port.
+# The kernel-port proof: boots Debian's own kernel in an emulated PC with parallel ports
+# at 0x378, 0x278 and 0xd010 (where a PCI or PCIe card's port would sit), runs the panel
+# there against the real parport_pc and ppdev drivers, loaded in several ways, and checks
+# from a root sampler's record of the data registers what reached each port.
 #
 #   run.sh --work DIR --sampler FILE --writer FILE [--program FILE]
 #
@@ -28,6 +29,27 @@ done
 # Whole guest run, boot to power-off; the cases need well under half of it.
 readonly guest_limit=${KERNEL_PORT_GUEST_LIMIT:-300}
 
+# The emulated PC's parallel ports, ADDRESS:IRQ: the two legacy ones, and one at an
+# address only a card's firmware would choose.  The firmware (ACPI) lists them in the
+# reverse of the order they are made in, so they are made last first: 0x378 is parport0.
+readonly ports=(0x378:7 0x278:5 0xd010:3)
+registers=${ports[*]%:*}
+port_devices=()
+for ((i = ${#ports[@]} - 1; i >= 0; i--)); do
+    port_devices+=(-chardev "null,id=lpt$i"
+        -device "isa-parallel,index=$i,iobase=${ports[i]%:*},irq=${ports[i]#*:},chardev=lpt$i")
+done
+
+# Starts that must end at once and touch no port: the exit status wanted, then the
+# arguments.  The guest gives them no X server to reach.
+readonly no_run_table='
+0 --help
+0 --version
+2 --port /dev/null
+2 --port /etc/passwd
+2 --port 0x10000
+'
+
 # The Debian kernel installed for the guest, whatever the host itself runs.
 kernel=$(ls /boot/vmlinuz-*-amd64 2>/dev/null | sort -V | tail -n 1 || true)
 [ -n "$kernel" ] || { echo "no /boot/vmlinuz-*-amd64: install linux-image-amd64" >&2; exit 1; }
@@ -50,6 +72,8 @@ esac
 {
     printf 'SAMPLER=%q\nWRITER=%q\n' "$(realpath "$sampler")" "$(realpath "$writer")"
     printf 'PROGRAM=%q\n' "${program:+$(realpath "$program")}"
+    printf 'REGISTERS=%q\n' "$registers"
+    printf 'NO_RUN_ARGUMENTS=%q\n' "$(sed -n 's/^[0-9]* //p' <<<"$no_run_table")"
     echo "# The << button, relative to the window's client area."
     echo "LEFT_BUTTON_X=60 LEFT_BUTTON_Y=120"
 } >"$results/guest.env"
@@ -58,61 +82,91 @@ esac
 
 echo "kernel-port: booting $kernel (software emulation)" >&2
 started=$(date +%s)
-# -nodefaults: only the devices named here; the parallel port's far side goes nowhere.
+# -nodefaults: only the devices named here; the parallel ports' far side goes nowhere.
 qemu_status=0
 timeout --kill-after=10 "$guest_limit" qemu-system-x86_64 \
     -accel tcg -machine pc -smp 2 -m 768 -nodefaults -no-reboot -display none \
     -kernel "$kernel" -initrd "$work/initramfs.cpio.gz" \
     -append "console=ttyS0 rdinit=/init panic=-1 loglevel=4 kp.out=$results kp.script=$here/guest-cases.sh" \
     -serial "file:$console" \
-    -chardev null,id=lpt0 -device isa-parallel,chardev=lpt0,iobase=0x378,irq=7 \
+    "${port_devices[@]}" \
     -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" \
     -virtfs "local,path=$results,mount_tag=results,security_model=none" \
     </dev/null || qemu_status=$?
 echo "kernel-port: guest ran $(($(date +%s) - started)) s" >&2
 
 # ---- judging -------------------------------------------------------------------------
+# Every check runs, whatever record is missing or malformed.
+set +e +o pipefail
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok:   $*" >&2; }
 fact() { sed -n "s/^$1=//p" "$results/facts" 2>/dev/null | tail -n 1; }
 status_of() { grep -m 1 '^varelto: ' "$results/$1.err" 2>/dev/null || true; }
-# Does the status line of CASE match every extended regex given (case-insensitive)?
+last_status_of() { grep '^varelto: ' "$results/$1.err" 2>/dev/null | tail -n 1; }
+status_lines() { grep -c '^varelto: ' "$results/$1.err" 2>/dev/null || true; }
+# Does the status line of PANEL match every extended regex given (case-insensitive)?
 says() {
     local line pattern
     line=$(status_of "$1"); shift
     [ -n "$line" ] || return 1
     for pattern in "$@"; do grep -qiE -- "$pattern" <<<"$line" || return 1; done
 }
+# The sampler's record of REGISTER during CASE.
+record() { echo "$results/$1.$2.samples"; }
+# A moment the guest marked, in microseconds on the samples' clock.
+mark() { fact "mark.$1"; }
 
-# Reads a sampler record: the preset byte, then what the program wrote.  Prints
-# "first forward backward switches bad count median min max" (times in ms).
+# Reads a sampler record: the preset byte, then what the program wrote; a 0 at the very
+# end is the port let go of, not part of the sequence.  Prints "first last forward
+# backward switches bad count median min max first_at last_at": the first byte of the
+# sequence, the last byte of all, step counts, every write, step times in ms, and when
+# the first and last writes came (us).
 summarise() {
-    [ -f "$1" ] || { echo "none 0 0 0 0 0 0 0 0"; return; }
+    [ -f "$1" ] || { echo "none none 0 0 0 0 0 0 0 0 0 0"; return; }
     awk '
         NR == 1 { next }                      # the preset byte, before the program ran
-        { t[++n] = $1 / 1000; v[n] = $2 }
+        { t[++n] = $1; v[n] = $2 }
         END {
+            m = (n > 0 && v[n] == 0) ? n - 1 : n
             f = 0; b = 0; bad = 0; sw = 0; last = ""
-            for (i = 2; i <= n; i++) {
+            for (i = 2; i <= m; i++) {
                 step = v[i-1] "-" v[i]
                 if (step == "1-2" || step == "2-4" || step == "4-1") { f++; dir = "f" }
                 else if (step == "1-4" || step == "4-2" || step == "2-1") { b++; dir = "b" }
                 else { bad++; dir = "" }
                 if (dir != "" && last != "" && dir != last) sw++
                 if (dir != "") last = dir
-                d[i-1] = t[i] - t[i-1]
+                d[i-1] = (t[i] - t[i-1]) / 1000
             }
-            if (n >= 1 && v[1] != 1 && v[1] != 2 && v[1] != 4) bad++
-            m = n - 1
-            for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (d[j] < d[i]) { x = d[i]; d[i] = d[j]; d[j] = x }
-            med = m > 0 ? d[int((m + 1) / 2)] : 0
-            printf "%s %d %d %d %d %d %.0f %.0f %.0f\n", (n ? v[1] : "none"), f, b, sw, bad, n,
-                med, (m > 0 ? d[1] : 0), (m > 0 ? d[m] : 0)
+            if (m >= 1 && v[1] != 1 && v[1] != 2 && v[1] != 4) bad++
+            s = m - 1
+            for (i = 1; i <= s; i++) for (j = i + 1; j <= s; j++) if (d[j] < d[i]) { x = d[i]; d[i] = d[j]; d[j] = x }
+            med = s > 0 ? d[int((s + 1) / 2)] : 0
+            printf "%s %s %d %d %d %d %d %.0f %.0f %.0f %.0f %.0f\n", (m ? v[1] : "none"), (n ? v[n] : "none"),
+                f, b, sw, bad, n, med, (s > 0 ? d[1] : 0), (s > 0 ? d[s] : 0), (n ? t[1] : 0), (n ? t[n] : 0)
         }' "$1"
 }
-values() { awk 'NR > 1 { printf "%s ", $2 }' "$1" | cut -c1-200; }
+values() { awk 'NR > 1 { printf "%s ", $2 }' "$1" 2>/dev/null | cut -c1-200; }
 written_count() { awk 'NR > 1' "$1" 2>/dev/null | wc -l; }
+# Writes in RECORD before, or from FROM up to TO (us).
+writes_before() { awk -v t="$2" 'NR > 1 && $1 < t' "$1" 2>/dev/null | wc -l; }
+writes_between() { awk -v from="$2" -v to="$3" 'NR > 1 && $1 >= from && $1 <= to' "$1" 2>/dev/null | wc -l; }
+# The longest time (ms) the sequence in RECORD stood still at any moment from FROM to TO,
+# counting a sequence that stopped before TO up to TO.
+longest_still() {
+    awk -v from="$2" -v to="$3" '
+        NR == 1 { next }
+        { t[++n] = $1; v[n] = $2 }
+        END {
+            if (n > 0 && v[n] == 0) n--
+            g = 0
+            for (i = 2; i <= n; i++) if (t[i] >= from && t[i-1] <= to && t[i] - t[i-1] > g) g = t[i] - t[i-1]
+            if (n == 0 || t[n] < to) { x = to - (n ? t[n] : from); if (x > g) g = x }
+            printf "%.0f\n", g / 1000
+        }' "$1" 2>/dev/null || echo 999999
+}
+hex() { printf '0x%x' "$1"; }
 
 # Whatever the guest got through is judged, even when it did not finish.
 [ -f "$results/guest.done" ] || fail "the guest did not finish its cases (qemu exit status $qemu_status)"
@@ -124,67 +178,213 @@ if [ -f "$results/facts" ]; then
         pass "/dev/parport0 is group lp, mode 0660" || fail "/dev/parport0: $(fact node)"
     [ "$(fact base-addr | awk '{print $1}')" = 888 ] && pass "parport0 sits at 888" ||
         fail "parport0 base address: $(fact base-addr)"
-    [ "$(fact writer-in-lp)" = 0 ] && [ "$(values "$results/writer.samples")" = "1 2 4 " ] &&
+    # Every emulated port, the card's at 0xd010 too, as the firmware announces it.
+    wanted= found= n=0
+    for register in $registers; do wanted+="parport$n $(hex "$register") "; n=$((n + 1)); done
+    while IFS== read -r port base; do found+="$port $(hex "$base") "; done \
+        < <(sed -n 's/^all\.//p' "$results/facts")
+    [ "$found" = "$wanted" ] && pass "plain modprobe parport_pc finds every port the firmware announces: $found" ||
+        fail "plain modprobe parport_pc found: ${found:-no port}; wanted $wanted"
+    [ "$(sed -n 's/^only-0x278\.//p' "$results/facts" | tr '\n' ' ')" = "parport0=632 " ] &&
+        pass "modprobe parport_pc io=0x278: the only port is parport0 at 0x278" ||
+        fail "modprobe parport_pc io=0x278 gave: $(sed -n 's/^only-0x278\.//p' "$results/facts" | tr '\n' ' ')"
+    [ "$(fact writer-in-lp)" = 0 ] && [ "$(values "$(record writer 0x378)")" = "1 2 4 " ] &&
         pass "a user in group lp writes 1 2 4 through ppdev; the sampler reads them back" ||
-        fail "writer in group lp: status $(fact writer-in-lp), sampled: $(values "$results/writer.samples") $(cat "$results/writer.err")"
+        fail "writer in group lp: status $(fact writer-in-lp), sampled: $(values "$(record writer 0x378)") $(cat "$results/writer.err")"
     [ "$(fact writer-not-in-lp)" != 0 ] && grep -q 'Permission denied' "$results/writer-no-lp.err" &&
         pass "a user outside group lp is refused by the node" ||
         fail "writer outside group lp: status $(fact writer-not-in-lp), $(cat "$results/writer-no-lp.err")"
 fi
 
-# A case in which the program must leave the port alone: the sampler saw only its preset.
+# Each register in CASE, except the ones given, saw only the sampler's preset.
+others_untouched() {
+    local name=$1 what=$2 register n touched=
+    shift 2
+    for register in $registers; do
+        case " $* " in *" $register "*) continue ;; esac
+        n=$(written_count "$(record "$name" "$register")")
+        if [ ! -s "$(record "$name" "$register")" ] || [ "$n" -ne 0 ]; then
+            touched+=" $register: $(values "$(record "$name" "$register")")"
+        fi
+    done
+    if [ -z "$touched" ]; then pass "$what"
+    else fail "$what, but not so:$touched(sampler: $(cat "$results/$name.sampler-err" 2>/dev/null))"; fi
+}
+# A case in which the program must leave every port alone.
 untouched() {
     local name=$1 what=$2; shift 2
     if says "$name" "$@"; then pass "$what: status \"$(status_of "$name")\""
     else fail "$what: status \"$(status_of "$name")\" does not match: $*"; fi
-    local n; n=$(written_count "$results/$name.samples")
-    if [ -s "$results/$name.samples" ] && [ "$n" -eq 0 ]; then pass "$what: nothing reached the port"
-    else fail "$what: the port saw $(values "$results/$name.samples")(sampler: $(cat "$results/$name.sampler-err"))"; fi
+    others_untouched "$name" "$what: nothing reached any port"
 }
 
 # Step periods on the emulated CPU are loose; a steady 300 ms shows in the median.
 readonly median_low=250 median_high=400 step_low=100 step_high=1500
+# From modprobe ppdev to the first byte on the port: the panel looks again every 2 s.
+readonly take_limit=6000
+
+# Panels that drive one port: panel, case, register, the device the status names, and
+# the fewest forward steps wanted.
+readonly driving_table='
+by-address    by-address 0x278  /dev/parport0 4
+by-device     by-device  0x278  /dev/parport0 4
+drive         drive      0x378  /dev/parport0 10
+motor-0x278   drive      0x278  /dev/parport1 4
+card          click      0xd010 /dev/parport2 4
+'
+# Starts for a port a panel already drives: the start, how it named the port, the
+# running panel, its case and register.
+readonly again_table='
+by-address-again  /dev/parport0 by-address  by-address 0x278
+by-device-again   632           by-device   by-device  0x278
+drive-again       default       drive       drive      0x378
+'
+# How each panel ended and what its register must keep: panel, case, register, how,
+# --on-exit.
+readonly ending_table='
+late-ppdev    late-ppdev 0x378  SIGHUP    hold
+by-address    by-address 0x278  SIGTERM   hold
+drive         drive      0x378  SIGTERM   hold
+click         click      0x378  close-box hold
+by-device     by-device  0x278  SIGINT    release
+motor-0x278   drive      0x278  SIGTERM   release
+card          click      0xd010 close-box release
+'
 
 if [ -f "$results/facts" ] && [ -n "$program" ]; then
     untouched no-driver "no parallel-port driver loaded" 'simulated' 'no parallel-port support|parport_pc'
+    untouched only-0x278 "only a port at 0x278, default start" 'simulated' 'no parallel port at 0x378' \
+        'parport0 at 0x278' 'varelto --port 0x278'
     untouched no-permission "user outside group lp" 'simulated' 'permission denied' 'group lp'
     untouched held-by-lp "printer driver lp on the port" 'simulated' 'held by' '\blp\b'
 
-    if says drive 'driving' '/dev/parport0' '0x378' && ! says drive 'simulated'; then
-        pass "in group lp: status \"$(status_of drive)\""
-    else fail "in group lp: status \"$(status_of drive)\" does not say it drives /dev/parport0 (0x378)"; fi
-    lines=$(grep -c '^varelto: ' "$results/drive.err" || true)
-    if [ "$lines" -eq 1 ]; then pass "the status went to standard error once, nothing per step"
-    else fail "the driving copy wrote $lines status lines to standard error"; fi
-    if says second 'simulated' 'held by|in use|busy' 'another program|second copy'; then
-        pass "second copy: status \"$(status_of second)\""
-    else fail "second copy: status \"$(status_of second)\" does not say the port is in use"; fi
+    while read -r panel name register device steps; do
+        [ -n "$panel" ] || continue
+        what="$panel ($register)"
+        if says "$panel" 'driving' "$device" "\\($register\\)" && ! says "$panel" 'simulated'; then
+            pass "$what: status \"$(status_of "$panel")\""
+        else fail "$what: status \"$(status_of "$panel")\" does not say it drives $device ($register)"; fi
+        lines=$(status_lines "$panel")
+        if [ "$lines" -eq 1 ]; then pass "$what: the status went to standard error once, nothing per step"
+        else fail "$what: wrote $lines status lines to standard error"; fi
+        read -r first last forward backward switches bad count median shortest longest first_at last_at \
+            < <(summarise "$(record "$name" "$register")")
+        echo "      $panel: $count bytes on $register, step median ${median} ms (${shortest}-${longest}): $(values "$(record "$name" "$register")")" >&2
+        if [ "$panel" = click ]; then continue; fi
+        if [ "$first" = 1 ] && [ "$bad" -eq 0 ] && [ "$backward" -eq 0 ] && [ "$forward" -ge "$steps" ]; then
+            pass "$what: $register saw 1, then 2 4 1 2 4 ... ($forward steps, nothing else)"
+        else fail "$what: sequence on $register: first $first, $forward forward, $backward backward, $bad out of order"; fi
+    done <<<"$driving_table"
+    others_untouched by-address "--port 0x278 left 0x378 and 0xd010 alone" 0x278
+    others_untouched by-device "--port /dev/parport0 (at 0x278) left 0x378 and 0xd010 alone" 0x278
 
-    read -r first forward backward switches bad count median shortest longest < <(summarise "$results/drive.samples")
-    echo "      drive: $count bytes, step median ${median} ms (${shortest}-${longest}): $(values "$results/drive.samples")" >&2
-    if [ "$first" = 1 ] && [ "$bad" -eq 0 ] && [ "$backward" -eq 0 ] && [ "$forward" -ge 10 ]; then
-        pass "the port saw 1, then 2 4 1 2 4 ... ($forward steps, nothing else, the second copy left it alone)"
-    else fail "sequence: first $first, $forward forward, $backward backward, $bad out of order"; fi
+    read -r first last forward backward switches bad count median shortest longest first_at last_at \
+        < <(summarise "$(record drive 0x378)")
     if [ "$median" -ge $median_low ] && [ "$median" -le $median_high ] &&
         [ "$shortest" -ge $step_low ] && [ "$longest" -le $step_high ]; then
         pass "step period about 300 ms (median $median, $shortest-$longest ms)"
     else fail "step period: median $median ms, $shortest-$longest ms; wanted median $median_low-$median_high, steps $step_low-$step_high"; fi
 
-    read -r first forward backward switches bad count median shortest longest < <(summarise "$results/click.samples")
-    echo "      click: $count bytes, $(values "$results/click.samples")" >&2
+    # With every port there, the default drives 0x378 only; the other motors run beside it.
+    others_started=$(mark drive.others)
+    before=
+    for register in $registers; do
+        [ "$register" = 0x378 ] && continue
+        n=$(writes_before "$(record drive "$register")" "${others_started:-0}")
+        [ "$n" -eq 0 ] || before+=" $register: $n bytes"
+    done
+    if [ -n "$others_started" ] && [ -z "$before" ]; then
+        pass "with every port there, the default start drove 0x378 only"
+    else fail "with every port there, the default start alone reached other ports:${before:- (no mark)}"; fi
+    read -r _ _ _ _ _ _ _ _ _ _ side_from _ < <(summarise "$(record drive 0x278)")
+    side_to=$(mark motor-0x278.end)
+    alongside=$(writes_between "$(record drive 0x378)" "$side_from" "${side_to:-0}")
+    own=$(writes_between "$(record drive 0x278)" "$side_from" "${side_to:-0}")
+    if [ "$side_from" -gt 0 ] && [ "$alongside" -ge 4 ] && [ "$own" -ge 4 ]; then
+        pass "two motors at once: 0x378 stepped $alongside times while 0x278 stepped $own times"
+    else fail "two motors at once: 0x378 stepped $alongside times while 0x278 stepped $own times"; fi
+
+    # A second start for a driven port goes, and the running panel never misses a step.
+    while read -r again named panel name register; do
+        [ -n "$again" ] || continue
+        what="second start for $register ($named)"
+        err_lines=$(grep -c . "$results/$again.err" 2>/dev/null || true)
+        if [ "$(fact "exit.$again")" = 0 ] && [ "$err_lines" -eq 1 ] &&
+            says "$again" "^varelto: a panel for $register is already running"; then
+            pass "$what: exit 0, \"$(status_of "$again")\""
+        else fail "$what: exit $(fact "exit.$again"), standard error: $(tr '\n' '|' <"$results/$again.err" 2>/dev/null)"; fi
+        still=$(longest_still "$(record "$name" "$register")" "$(mark "$again.start")" "$(mark "$again.end")")
+        read -r first last forward backward switches bad count _ < <(summarise "$(record "$name" "$register")")
+        if [ -n "$(mark "$again.start")" ] && [ "$still" -le $step_high ] && [ "$bad" -eq 0 ] && [ "$backward" -eq 0 ]; then
+            pass "$what: $panel stepped on meanwhile (longest step $still ms, nothing out of the ring)"
+        else fail "$what: $panel stood still $still ms meanwhile; $bad out of order, $backward backward"; fi
+    done <<<"$again_table"
+
+    # Before ppdev, the port's node is missing; it is taken within a few seconds of it.
+    if says late-ppdev 'simulated' 'ppdev' &&
+        grep -qE "^varelto: Driving /dev/parport0 \(0x378\)$" <<<"$(last_status_of late-ppdev)"; then
+        pass "started before ppdev: \"$(status_of late-ppdev)\", then \"$(last_status_of late-ppdev)\""
+    else fail "started before ppdev: status lines: $(grep '^varelto: ' "$results/late-ppdev.err" 2>/dev/null | tr '\n' '|')"; fi
+    loaded=$(mark late-ppdev.ppdev)
+    read -r first last forward backward switches bad count median shortest longest first_at last_at \
+        < <(summarise "$(record late-ppdev 0x378)")
+    echo "      late-ppdev: $count bytes on 0x378: $(values "$(record late-ppdev 0x378)")" >&2
+    early=$(writes_before "$(record late-ppdev 0x378)" "${loaded:-0}")
+    taken=$(( (first_at - ${loaded:-0}) / 1000 ))
+    if [ -n "$loaded" ] && [ "$early" -eq 0 ] && [ "$first_at" -gt 0 ] && [ "$taken" -le $take_limit ] &&
+        [ "$first" != none ] && [ "$bad" -eq 0 ] && [ "$backward" -eq 0 ] && [ "$forward" -ge 3 ]; then
+        pass "taken $taken ms after modprobe ppdev: the current byte $first, then on round the ring ($forward steps)"
+    else fail "after modprobe ppdev: $early bytes before it, first byte $first after $taken ms (limit $take_limit), $forward forward, $backward backward, $bad out of order"; fi
+    others_untouched late-ppdev "the panel waiting for ppdev left 0x278 and 0xd010 alone" 0x378
+
+    read -r first last forward backward switches bad count median shortest longest first_at last_at \
+        < <(summarise "$(record click 0x378)")
+    echo "      click: $count bytes, $(values "$(record click 0x378)")" >&2
     if [ "$first" = 1 ] && [ "$bad" -eq 0 ] && [ "$switches" -eq 1 ] && [ "$forward" -ge 2 ] && [ "$backward" -ge 3 ]; then
         pass "a click on << turned 1 2 4 ... into 1 4 2 ... on the port"
     else fail "click on << at (60, 120) in window $(fact click-window): first $first, $forward forward, then $switches turns, $backward backward, $bad out of order"; fi
+
+    # What the port keeps when the panel ends, however it is asked to end.
+    while read -r panel name register how keep; do
+        [ -n "$panel" ] || continue
+        what="$panel ($register, --on-exit $keep) ended by $how"
+        read -r first last forward backward switches bad count median shortest longest first_at last_at \
+            < <(summarise "$(record "$name" "$register")")
+        ended=$(mark "$panel.end")
+        case $keep in
+            hold) [ "$last" = 1 ] || [ "$last" = 2 ] || [ "$last" = 4 ] ;;
+            release) [ "$last" = 0 ] && [ -n "$ended" ] && [ "$last_at" -ge "$ended" ] ;;
+        esac && kept=yes || kept=
+        if [ "$(fact "exit.$panel")" = 0 ] && [ -n "$kept" ]; then
+            pass "$what: exit 0, the port keeps $last"
+        else fail "$what: exit $(fact "exit.$panel"), the port ends on $last: $(values "$(record "$name" "$register")")"; fi
+    done <<<"$ending_table"
+
+    # Help, the version and refused values: the status wanted, and nothing on any port.
+    row=0
+    while read -r wanted arguments; do
+        [ -n "$wanted" ] || continue
+        row=$((row + 1))
+        got=$(fact "exit.no-run-$row")
+        out_lines=$(grep -c . "$results/no-run-$row.out" 2>/dev/null || true)
+        err_lines=$(grep -c . "$results/no-run-$row.err" 2>/dev/null || true)
+        if [ "$wanted" = 0 ]; then [ "$got" = 0 ] && [ "$out_lines" -ge 1 ] && [ "$err_lines" -eq 0 ]
+        else [ "$got" = "$wanted" ] && [ "$err_lines" -eq 1 ] && grep -q '^varelto: .*--help' "$results/no-run-$row.err"
+        fi && pass "varelto $arguments: exit $got, $([ "$wanted" = 0 ] && echo "$out_lines lines out" ||
+            echo "\"$(cat "$results/no-run-$row.err")\"")" ||
+            fail "varelto $arguments: exit $got (wanted $wanted), standard error: $(tr '\n' '|' <"$results/no-run-$row.err" 2>/dev/null)"
+    done <<<"$no_run_table"
+    others_untouched no-permission "help, the version and the refused values reached no port and no display"
 fi
 
 if [ -f "$results/facts" ]; then
     if grep -q '^left-running=' "$results/facts"; then
-        fail "did not end on SIGTERM within 5 s: $(sed -n 's/^left-running=//p' "$results/facts" | tr '\n' ';')"
-    else pass "every program and sampler ended on SIGTERM"; fi
+        fail "did not end within 15 s of a signal or a close request: $(sed -n 's/^left-running=//p' "$results/facts" | tr '\n' ';')"
+    else pass "every program and sampler ended when asked"; fi
 fi
 
 if [ "$failures" -ne 0 ]; then
-    for f in "$results"/*err "$results"/*.xdotool "$results"/xvfb.log; do
+    for f in "$results"/*err "$results"/*.xdotool "$results"/xvfb.log "$results"/openbox.log; do
         [ -s "$f" ] && { echo "---- ${f##*/} ----"; cat "$f"; } >&2
     done
     echo "---- guest console ($console) ----" >&2
