@@ -46,13 +46,18 @@ mark() { fact "mark.$1" "$(uptime_us)"; }
 
 # Sets user_cmd to the prefix that runs a command as the unprivileged user, with or
 # without group lp, with no capabilities and a clean environment.  Each tool execs the
-# next, so a command started with it in the background has its own pid in $!.
+# next, so a command started with it in the background has its own pid in $!.  A
+# script's background job starts with SIGINT ignored; a terminal's command does not,
+# and the panel keeps an ignored SIGINT ignored, so it is set back to its default.
+# As root (GROUPS root) it keeps the right to port I/O but not CAP_SYS_NICE, so its
+# steps run at normal priority as everyone else's here.
 as_user() {
-    local group_opt=(--clear-groups)
-    [ "$1" = lp ] && group_opt=(--groups="$lp_group")
-    user_cmd=(setpriv --reuid="$user" --regid="$user" "${group_opt[@]}" --inh-caps=-all --
-        env -i PATH=/usr/bin:/bin HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime LANG=C.UTF-8
-        QT_QPA_PLATFORM="${platform:-offscreen}" ${display:+DISPLAY=$display})
+    local who=(--reuid="$user" --regid="$user" --clear-groups --inh-caps=-all) home=/tmp/home
+    [ "$1" = lp ] && who=(--reuid="$user" --regid="$user" --groups="$lp_group" --inh-caps=-all)
+    [ "$1" = root ] && who=(--bounding-set=-sys_nice) home=/tmp/root-home
+    user_cmd=(setpriv "${who[@]}" --
+        env -i --default-signal=INT PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/runtime"
+        LANG=C.UTF-8 QT_QPA_PLATFORM="${platform:-offscreen}" ${display:+DISPLAY=$display})
 }
 
 # Waits until FILE has a line matching the extended regex PATTERN, for at most
@@ -77,7 +82,7 @@ wait_for_line() {
 start_sampler() {
     local name=$1 register records=()
     for register in $REGISTERS; do records+=(--record "$register" "$out/$name.$register.samples"); done
-    "$SAMPLER" --preset 0 "${records[@]}" 120000 2>"$out/$name.sampler-err" &
+    "$SAMPLER" --preset 0 "${records[@]}" 600000 2>"$out/$name.sampler-err" &
     sampler_pid=$!
     for register in $REGISTERS; do
         wait_for_line "$out/$name.$register.samples" '^[0-9]+ [0-9]+$' "$sampler_pid" || return 1
@@ -130,13 +135,15 @@ launch() {
     "${user_cmd[@]}" "$PROGRAM" "$@" >"$out/$name.out" 2>"$out/$name.err" &
     pid_of[$name]=$!
 }
-# Waits for each named panel's status line.  Once the program has kept silent, later
-# panels are not waited for again: the host reports every one that lacks its line.
+# Waits for each named panel's status line.  Once the program has run on without one,
+# later panels are not waited for again: the host reports every one that lacks its line.
+# A panel that ended without one is only reported.
 await_status() {
     local name
     for name in "$@"; do
         [ -n "${program_silent:-}" ] && return 0
         wait_for_line "$out/$name.err" "$status_line" "${pid_of[$name]}" && continue
+        running "${pid_of[$name]}" || continue
         program_silent=1
         fact program-silent "$name"
     done
@@ -232,14 +239,37 @@ window_of() {
         2>>"$out/$1.xdotool" | head -n 1
 }
 
-mkdir -p /tmp/home /tmp/runtime
-chown "$user:$user" /tmp/home /tmp/runtime
-chmod 700 /tmp/runtime
+mkdir -p /tmp/home/runtime /tmp/root-home/runtime
+chown -R "$user:$user" /tmp/home
+chmod 700 /tmp/home/runtime /tmp/root-home/runtime
 : >"$out/facts"
 
 # 1. No parallel-port driver at all.
 if [ -e /proc/sys/dev/parport ]; then fact parport-before-load present; else fact parport-before-load absent; fi
-[ -n "$PROGRAM" ] && untouched_case no-driver lp
+if [ -n "$PROGRAM" ]; then
+    # The X server and window manager for the click and the close box (7) start now:
+    # slow on the emulated CPU, they get ready while the cases before run.
+    Xvfb ":$display_number" -screen 0 640x480x24 -nolisten tcp -ac >"$out/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    mkdir -p /tmp/wm-home
+    (
+        deadline=$((SECONDS + wait_limit))
+        until [ -S "/tmp/.X11-unix/X$display_number" ] || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
+        DISPLAY=:$display_number HOME=/tmp/wm-home exec openbox
+    ) >"$out/openbox.log" 2>&1 &
+    wm_pid=$!
+
+    untouched_case no-driver lp
+
+    # Root holds the right to port I/O: with no driver for the port, the panel drives the
+    # data register directly.
+    say "case direct"
+    start_sampler direct
+    start_program direct root
+    sleep 3
+    end_panels TERM direct
+    stop_sampler
+fi
 
 # 2. A machine whose only port sits at 0x278: parport_pc told where to look, as on a PC
 #    whose first port is switched off, and ppdev.
@@ -346,13 +376,6 @@ if [ -n "$PROGRAM" ]; then
     # 7. On a real X server with a window manager: a click on << after a few forward
     #    steps, then a panel for the card's port beside it; both closed by their close box.
     say "case click"
-    Xvfb ":$display_number" -screen 0 640x480x24 -nolisten tcp -ac >"$out/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    deadline=$((SECONDS + wait_limit))
-    until [ -S "/tmp/.X11-unix/X$display_number" ] || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
-    mkdir -p /tmp/wm-home
-    DISPLAY=:$display_number HOME=/tmp/wm-home openbox >"$out/openbox.log" 2>&1 &
-    wm_pid=$!
     deadline=$((SECONDS + wait_limit))
     until DISPLAY=:$display_number wmctrl -m >/dev/null 2>&1 || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
     DISPLAY=:$display_number wmctrl -m >/dev/null 2>&1 || say "openbox did not take the display"

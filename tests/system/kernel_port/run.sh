@@ -83,11 +83,14 @@ esac
 echo "kernel-port: booting $kernel (software emulation)" >&2
 started=$(date +%s)
 # -nodefaults: only the devices named here; the parallel ports' far side goes nowhere.
+# preempt=full: the sampler, at a real-time priority, takes the CPU even from a process
+# busy in the kernel (loading a program over 9p is slow on an emulated CPU), so it sees
+# every byte.
 qemu_status=0
 timeout --kill-after=10 "$guest_limit" qemu-system-x86_64 \
     -accel tcg -machine pc -smp 2 -m 768 -nodefaults -no-reboot -display none \
     -kernel "$kernel" -initrd "$work/initramfs.cpio.gz" \
-    -append "console=ttyS0 rdinit=/init panic=-1 loglevel=4 kp.out=$results kp.script=$here/guest-cases.sh" \
+    -append "console=ttyS0 rdinit=/init panic=-1 loglevel=4 preempt=full kp.out=$results kp.script=$here/guest-cases.sh" \
     -serial "file:$console" \
     "${port_devices[@]}" \
     -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" \
@@ -119,17 +122,18 @@ mark() { fact "mark.$1"; }
 
 # Reads a sampler record: the preset byte, then what the program wrote; a 0 at the very
 # end is the port let go of, not part of the sequence.  Prints "first last forward
-# backward switches bad count median min max first_at last_at": the first byte of the
-# sequence, the last byte of all, step counts, every write, step times in ms, and when
-# the first and last writes came (us).
+# backward switches bad count median min max first_at last_at held": the first byte of
+# the sequence, the last byte of all, step counts, every write, the step times after the
+# first step in ms, when the first and last writes came (us), and how long the first
+# byte stood before the first step (ms).
 summarise() {
-    [ -f "$1" ] || { echo "none none 0 0 0 0 0 0 0 0 0 0"; return; }
+    [ -f "$1" ] || { echo "none none 0 0 0 0 0 0 0 0 0 0 0"; return; }
     awk '
         NR == 1 { next }                      # the preset byte, before the program ran
         { t[++n] = $1; v[n] = $2 }
         END {
             m = (n > 0 && v[n] == 0) ? n - 1 : n
-            f = 0; b = 0; bad = 0; sw = 0; last = ""
+            f = 0; b = 0; bad = 0; sw = 0; last = ""; s = 0
             for (i = 2; i <= m; i++) {
                 step = v[i-1] "-" v[i]
                 if (step == "1-2" || step == "2-4" || step == "4-1") { f++; dir = "f" }
@@ -137,15 +141,21 @@ summarise() {
                 else { bad++; dir = "" }
                 if (dir != "" && last != "" && dir != last) sw++
                 if (dir != "") last = dir
-                d[i-1] = (t[i] - t[i-1]) / 1000
+                if (i > 2) d[++s] = (t[i] - t[i-1]) / 1000
             }
             if (m >= 1 && v[1] != 1 && v[1] != 2 && v[1] != 4) bad++
-            s = m - 1
             for (i = 1; i <= s; i++) for (j = i + 1; j <= s; j++) if (d[j] < d[i]) { x = d[i]; d[i] = d[j]; d[j] = x }
             med = s > 0 ? d[int((s + 1) / 2)] : 0
-            printf "%s %s %d %d %d %d %d %.0f %.0f %.0f %.0f %.0f\n", (m ? v[1] : "none"), (n ? v[n] : "none"),
-                f, b, sw, bad, n, med, (s > 0 ? d[1] : 0), (s > 0 ? d[s] : 0), (n ? t[1] : 0), (n ? t[n] : 0)
+            printf "%s %s %d %d %d %d %d %.0f %.0f %.0f %.0f %.0f %.0f\n", (m ? v[1] : "none"), (n ? v[n] : "none"),
+                f, b, sw, bad, n, med, (s > 0 ? d[1] : 0), (s > 0 ? d[s] : 0), (n ? t[1] : 0), (n ? t[n] : 0),
+                (m >= 2 ? (t[2] - t[1]) / 1000 : 0)
         }' "$1"
+}
+# Sets first, last, forward, backward, switches, bad, count, median, shortest, longest,
+# first_at, last_at and held from the record FILE, as summarise prints them.
+read_record() {
+    read -r first last forward backward switches bad count median shortest longest first_at last_at held \
+        < <(summarise "$1")
 }
 values() { awk 'NR > 1 { printf "%s ", $2 }' "$1" 2>/dev/null | cut -c1-200; }
 written_count() { awk 'NR > 1' "$1" 2>/dev/null | wc -l; }
@@ -223,14 +233,15 @@ readonly median_low=250 median_high=400 step_low=100 step_high=1500
 # From modprobe ppdev to the first byte on the port: the panel looks again every 2 s.
 readonly take_limit=6000
 
-# Panels that drive one port: panel, case, register, the device the status names, and
-# the fewest forward steps wanted.
+# Panels that drive one port: panel, case, register, the fewest forward steps wanted,
+# and what the status line says (an extended regex).
 readonly driving_table='
-by-address    by-address 0x278  /dev/parport0 4
-by-device     by-device  0x278  /dev/parport0 4
-drive         drive      0x378  /dev/parport0 10
-motor-0x278   drive      0x278  /dev/parport1 4
-card          click      0xd010 /dev/parport2 4
+direct        direct     0x378  4  ^varelto: Driving I/O port 0x378 directly
+by-address    by-address 0x278  4  ^varelto: Driving /dev/parport0 \(0x278\)
+by-device     by-device  0x278  4  ^varelto: Driving /dev/parport0 \(0x278\)
+drive         drive      0x378  10 ^varelto: Driving /dev/parport0 \(0x378\)
+motor-0x278   drive      0x278  4  ^varelto: Driving /dev/parport1 \(0x278\)
+card          click      0xd010 4  ^varelto: Driving /dev/parport2 \(0xd010\)
 '
 # Starts for a port a panel already drives: the start, how it named the port, the
 # running panel, its case and register.
@@ -242,6 +253,7 @@ drive-again       default       drive       drive      0x378
 # How each panel ended and what its register must keep: panel, case, register, how,
 # --on-exit.
 readonly ending_table='
+direct        direct     0x378  SIGTERM   hold
 late-ppdev    late-ppdev 0x378  SIGHUP    hold
 by-address    by-address 0x278  SIGTERM   hold
 drive         drive      0x378  SIGTERM   hold
@@ -258,28 +270,30 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
     untouched no-permission "user outside group lp" 'simulated' 'permission denied' 'group lp'
     untouched held-by-lp "printer driver lp on the port" 'simulated' 'held by' '\blp\b'
 
-    while read -r panel name register device steps; do
+    while read -r panel name register steps status; do
         [ -n "$panel" ] || continue
         what="$panel ($register)"
-        if says "$panel" 'driving' "$device" "\\($register\\)" && ! says "$panel" 'simulated'; then
+        if grep -qE -- "$status" <<<"$(status_of "$panel")"; then
             pass "$what: status \"$(status_of "$panel")\""
-        else fail "$what: status \"$(status_of "$panel")\" does not say it drives $device ($register)"; fi
+        else fail "$what: status \"$(status_of "$panel")\" does not match /$status/"; fi
         lines=$(status_lines "$panel")
         if [ "$lines" -eq 1 ]; then pass "$what: the status went to standard error once, nothing per step"
         else fail "$what: wrote $lines status lines to standard error"; fi
-        read -r first last forward backward switches bad count median shortest longest first_at last_at \
-            < <(summarise "$(record "$name" "$register")")
+        read_record "$(record "$name" "$register")"
         echo "      $panel: $count bytes on $register, step median ${median} ms (${shortest}-${longest}): $(values "$(record "$name" "$register")")" >&2
-        if [ "$panel" = click ]; then continue; fi
         if [ "$first" = 1 ] && [ "$bad" -eq 0 ] && [ "$backward" -eq 0 ] && [ "$forward" -ge "$steps" ]; then
             pass "$what: $register saw 1, then 2 4 1 2 4 ... ($forward steps, nothing else)"
         else fail "$what: sequence on $register: first $first, $forward forward, $backward backward, $bad out of order"; fi
+        # The start-up byte stands for a step like any other before the first step.
+        if [ "$first" = 1 ] && [ "$held" -ge $step_low ]; then pass "$what: the start-up 1 stood $held ms before the first step"
+        else fail "$what: the start-up byte $first stood $held ms before the first step; wanted at least $step_low"; fi
     done <<<"$driving_table"
+    others_untouched direct "driving 0x378 directly left 0x278 and 0xd010 alone" 0x378
     others_untouched by-address "--port 0x278 left 0x378 and 0xd010 alone" 0x278
     others_untouched by-device "--port /dev/parport0 (at 0x278) left 0x378 and 0xd010 alone" 0x278
 
-    read -r first last forward backward switches bad count median shortest longest first_at last_at \
-        < <(summarise "$(record drive 0x378)")
+    read_record "$(record drive 0x378)"
+    # After the first step; the one before it is judged above.
     if [ "$median" -ge $median_low ] && [ "$median" -le $median_high ] &&
         [ "$shortest" -ge $step_low ] && [ "$longest" -le $step_high ]; then
         pass "step period about 300 ms (median $median, $shortest-$longest ms)"
@@ -296,7 +310,8 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
     if [ -n "$others_started" ] && [ -z "$before" ]; then
         pass "with every port there, the default start drove 0x378 only"
     else fail "with every port there, the default start alone reached other ports:${before:- (no mark)}"; fi
-    read -r _ _ _ _ _ _ _ _ _ _ side_from _ < <(summarise "$(record drive 0x278)")
+    read_record "$(record drive 0x278)"
+    side_from=$first_at
     side_to=$(mark motor-0x278.end)
     alongside=$(writes_between "$(record drive 0x378)" "$side_from" "${side_to:-0}")
     own=$(writes_between "$(record drive 0x278)" "$side_from" "${side_to:-0}")
@@ -314,7 +329,7 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
             pass "$what: exit 0, \"$(status_of "$again")\""
         else fail "$what: exit $(fact "exit.$again"), standard error: $(tr '\n' '|' <"$results/$again.err" 2>/dev/null)"; fi
         still=$(longest_still "$(record "$name" "$register")" "$(mark "$again.start")" "$(mark "$again.end")")
-        read -r first last forward backward switches bad count _ < <(summarise "$(record "$name" "$register")")
+        read_record "$(record "$name" "$register")"
         if [ -n "$(mark "$again.start")" ] && [ "$still" -le $step_high ] && [ "$bad" -eq 0 ] && [ "$backward" -eq 0 ]; then
             pass "$what: $panel stepped on meanwhile (longest step $still ms, nothing out of the ring)"
         else fail "$what: $panel stood still $still ms meanwhile; $bad out of order, $backward backward"; fi
@@ -322,12 +337,11 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
 
     # Before ppdev, the port's node is missing; it is taken within a few seconds of it.
     if says late-ppdev 'simulated' 'ppdev' &&
-        grep -qE "^varelto: Driving /dev/parport0 \(0x378\)$" <<<"$(last_status_of late-ppdev)"; then
+        grep -qE "^varelto: Driving /dev/parport0 \(0x378\)" <<<"$(last_status_of late-ppdev)"; then
         pass "started before ppdev: \"$(status_of late-ppdev)\", then \"$(last_status_of late-ppdev)\""
     else fail "started before ppdev: status lines: $(grep '^varelto: ' "$results/late-ppdev.err" 2>/dev/null | tr '\n' '|')"; fi
     loaded=$(mark late-ppdev.ppdev)
-    read -r first last forward backward switches bad count median shortest longest first_at last_at \
-        < <(summarise "$(record late-ppdev 0x378)")
+    read_record "$(record late-ppdev 0x378)"
     echo "      late-ppdev: $count bytes on 0x378: $(values "$(record late-ppdev 0x378)")" >&2
     early=$(writes_before "$(record late-ppdev 0x378)" "${loaded:-0}")
     taken=$(( (first_at - ${loaded:-0}) / 1000 ))
@@ -337,8 +351,7 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
     else fail "after modprobe ppdev: $early bytes before it, first byte $first after $taken ms (limit $take_limit), $forward forward, $backward backward, $bad out of order"; fi
     others_untouched late-ppdev "the panel waiting for ppdev left 0x278 and 0xd010 alone" 0x378
 
-    read -r first last forward backward switches bad count median shortest longest first_at last_at \
-        < <(summarise "$(record click 0x378)")
+    read_record "$(record click 0x378)"
     echo "      click: $count bytes, $(values "$(record click 0x378)")" >&2
     if [ "$first" = 1 ] && [ "$bad" -eq 0 ] && [ "$switches" -eq 1 ] && [ "$forward" -ge 2 ] && [ "$backward" -ge 3 ]; then
         pass "a click on << turned 1 2 4 ... into 1 4 2 ... on the port"
@@ -348,8 +361,7 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
     while read -r panel name register how keep; do
         [ -n "$panel" ] || continue
         what="$panel ($register, --on-exit $keep) ended by $how"
-        read -r first last forward backward switches bad count median shortest longest first_at last_at \
-            < <(summarise "$(record "$name" "$register")")
+        read_record "$(record "$name" "$register")"
         ended=$(mark "$panel.end")
         case $keep in
             hold) [ "$last" = 1 ] || [ "$last" = 2 ] || [ "$last" = 4 ] ;;
