@@ -19,4 +19,4 @@ add_test(NAME kernel_port
         --writer $<TARGET_FILE:kernel_port_writer>
         --program $<TARGET_FILE:varelto>)
 # The guest itself is cut off well before this (run.sh); this catches the rest.
-set_tests_properties(kernel_port PROPERTIES LABELS system TIMEOUT 420)
+set_tests_properties(kernel_port PROPERTIES LABELS system TIMEOUT 600)

@@ -266,7 +266,7 @@ if [ -n "$PROGRAM" ]; then
     say "case direct"
     start_sampler direct
     start_program direct root
-    sleep 3
+    sleep 2
     end_panels TERM direct
     stop_sampler
 fi
@@ -285,7 +285,7 @@ if [ -n "$PROGRAM" ]; then
     say "case by-address"
     start_sampler by-address
     start_program by-address lp --port 0x278
-    sleep 2
+    sleep 1
     run_once by-address-again --port "$only_node"
     sleep 1
     end_panels TERM by-address
@@ -296,7 +296,7 @@ if [ -n "$PROGRAM" ]; then
     say "case by-device"
     start_sampler by-device
     start_program by-device lp --port "$only_node" --on-exit release
-    sleep 2
+    sleep 1
     run_once by-device-again --port 632
     sleep 1
     end_panels INT by-device
@@ -319,7 +319,7 @@ if [ -n "$PROGRAM" ]; then
     # The take: the register's first write after its preset.
     deadline=$((SECONDS + wait_limit))
     until [ "$(lines_in "$out/late-ppdev.0x378.samples")" -ge 2 ] || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
-    sleep 2
+    sleep 1.5
     end_panels HUP late-ppdev
     stop_sampler
 else
@@ -381,7 +381,7 @@ if [ -n "$PROGRAM" ]; then
     DISPLAY=:$display_number wmctrl -m >/dev/null 2>&1 || say "openbox did not take the display"
     start_sampler click
     display=:$display_number platform=xcb start_program click lp
-    sleep 2
+    sleep 1
     click_window=$(window_of click)
     fact click-window "${click_window:-none}"
     if [ -n "$click_window" ]; then
@@ -391,7 +391,7 @@ if [ -n "$PROGRAM" ]; then
     fi
     display=:$display_number platform=xcb start_program card lp --port 0xd010 --on-exit release
     card_window=$(window_of card)
-    sleep 2
+    sleep 1.5
     close_panel click "$click_window"
     close_panel card "$card_window"
     stop_sampler

@@ -26,8 +26,9 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$work" ] && [ -x "$sampler" ] && [ -x "$writer" ] || { echo "run.sh: --work, --sampler and --writer are needed" >&2; exit 2; }
 
-# Whole guest run, boot to power-off; the cases need well under half of it.
-readonly guest_limit=${KERNEL_PORT_GUEST_LIMIT:-300}
+# Whole guest run, boot to power-off: about two minutes on two idle cores, twice that on
+# a busy shared machine.
+readonly guest_limit=${KERNEL_PORT_GUEST_LIMIT:-480}
 
 # The emulated PC's parallel ports, ADDRESS:IRQ: the two legacy ones, and one at an
 # address only a card's firmware would choose.  The firmware (ACPI) lists them in the
@@ -56,6 +57,11 @@ kernel=$(ls /boot/vmlinuz-*-amd64 2>/dev/null | sort -V | tail -n 1 || true)
 kver=${kernel#/boot/vmlinuz-}
 [ -d "/lib/modules/$kver" ] || { echo "no /lib/modules/$kver for $kernel" >&2; exit 1; }
 command -v qemu-system-x86_64 >/dev/null || { echo "qemu-system-x86_64 not found: install qemu-system-x86" >&2; exit 1; }
+# The guest runs this machine's own tools.
+for tool in setpriv ${program:+Xvfb xdotool openbox wmctrl}; do
+    command -v "$tool" >/dev/null ||
+        { echo "$tool not found: run scripts/setup scripts/packages-test/kernel-port.txt" >&2; exit 1; }
+done
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
