@@ -33,7 +33,7 @@ readonly wait_limit=60 # seconds for anything to start on the emulated CPU
 readonly end_limit=15
 readonly display_number=7
 
-say() { echo "guest: [$(cut -d' ' -f1 /proc/uptime)] $*"; }
+say() { echo "guest: [$(cut -d' ' -f1 /proc/uptime), load $(cut -d' ' -f1 /proc/loadavg)] $*"; }
 fact() { echo "$1=$2" >>"$out/facts"; }
 # Microseconds since boot, the clock the sampler stamps its lines with.
 uptime_us() {
@@ -403,4 +403,6 @@ if [ -n "$PROGRAM" ]; then
     untouched_case held-by-lp lp
 fi
 
+# For a slow run: what took the guest's CPU.
+ps -eo pid,user,time,args --sort=-time >"$out/ps.log" 2>&1
 echo done >"$out/guest.done"

@@ -26,8 +26,8 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$work" ] && [ -x "$sampler" ] && [ -x "$writer" ] || { echo "run.sh: --work, --sampler and --writer are needed" >&2; exit 2; }
 
-# Whole guest run, boot to power-off: about two minutes on two idle cores, twice that on
-# a busy shared machine.
+# Whole guest run, boot to power-off: three minutes on a shared two-core machine, twice
+# that when other work keeps it busy.
 readonly guest_limit=${KERNEL_PORT_GUEST_LIMIT:-480}
 
 # The emulated PC's parallel ports, ADDRESS:IRQ: the two legacy ones, and one at an
