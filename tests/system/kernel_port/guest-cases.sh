@@ -403,6 +403,4 @@ if [ -n "$PROGRAM" ]; then
     untouched_case held-by-lp lp
 fi
 
-# For a slow run: what took the guest's CPU.
-ps -eo pid,user,time,args --sort=-time >"$out/ps.log" 2>&1
 echo done >"$out/guest.done"
