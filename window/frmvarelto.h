@@ -46,8 +46,12 @@ public:
     // thread repaint all three from Posicion instead (mirrorPhase).
     void paint(std::int16_t index, ColourNumber colour) override;
 
-    // Shows in the caption which port is driven, the full line as tooltip.
+    // Shows in the caption whether the motor is driven, and the full status line as the
+    // tooltip of the indicators' frame.
     void showPortStatus(const PortStatus &status);
+
+    // An indicator's state as its accessible description tells it: "lit (red)", "off".
+    static QString stateWords(ColourNumber colour);
 
     const PhaseRing &ring() const { return m_ring; }
     TickTimer &timer() { return tmr; }
@@ -70,6 +74,7 @@ private:
     void Form_Load();
     void createControls();
     void mirrorPhase();
+    void showColour(std::size_t index, ColourNumber colour);
 
     PhaseRing m_ring;
     TickTimer tmr;

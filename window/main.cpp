@@ -6,10 +6,13 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "display_check.h"
 #include "exit_signals.h"
 #include "fonts.h"
 #include "frmvarelto.h"
+#include "i18n.h"
 #include "parallel_port.h"
+#include "port_notice.h"
 #include "port_watch.h"
 #include "process_start.h"
 #include "realtime.h"
@@ -24,11 +27,29 @@ void print(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+// Settles where the window will show before Qt is started, which would abort with a
+// core dump when it finds no display.  Returns false, having said why, when there is none.
+bool choosePlatform(const command_line::Options &options)
+{
+    const auto choice = display_check::choose(
+        display_check::currentSession(options.platform, options.display),
+        display_check::machineProbes());
+    if (!choice.problem.isEmpty()) {
+        print(stderr, QStringLiteral("varelto: ") + choice.problem + QLatin1Char('\n'));
+        return false;
+    }
+    if (!choice.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", choice.platform.toLocal8Bit());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     process_start::harden(); // before anything opens a descriptor or writes
+    i18n::load();            // the user's language, for every line from here on
+
     // Read before anything else: help, the version or a wrong value never reach a display
     // or a port.  Without arguments the panel starts as it always has, on 0x378.
     command_line::Outcome command;
@@ -43,6 +64,8 @@ int main(int argc, char *argv[])
         return command.exitStatus;
     }
     const command_line::Options &options = command.options;
+    if (!choosePlatform(options))
+        return display_check::kNoDisplay;
 
     process_start::refuseHostileScaleFactor();
     bool spareThread = false;
@@ -53,6 +76,7 @@ int main(int argc, char *argv[])
     // (it ends before the stepping thread starts).
     fonts::WarmUp fontSystem(spareThread);
     QApplication app(argc, argv);
+    i18n::install();
     fontSystem.wait();
     QApplication::setApplicationName(QStringLiteral("Varelto"));
     QApplication::setApplicationVersion(QStringLiteral(VARELTO_VERSION));
@@ -66,8 +90,11 @@ int main(int argc, char *argv[])
         const auto system = machinePortSystem();
         const QString identity = QString::fromStdString(portIdentity(options.port, *system));
         if (!single.claim(identity)) {
-            print(stderr, QStringLiteral("varelto: a panel for %1 is already running on this machine; "
-                                         "brought it to the front\n").arg(identity));
+            print(stderr, QStringLiteral("varelto: ")
+                      + QCoreApplication::translate("main", "a panel for %1 is already running on "
+                                                            "this machine; brought it to the front")
+                            .arg(identity)
+                      + QLatin1Char('\n'));
             return 0;
         }
     }
@@ -88,8 +115,12 @@ int main(int argc, char *argv[])
         // The port binds at the start-up byte, just before the window first shows; the
         // caption then tells whether the device is really driven.  A step's write may
         // report from the stepping thread: the window hears of it on its own thread.
-        port.setStatusListener([&window](const PortStatus &s) {
-            QMetaObject::invokeMethod(&window, [&window, s] { window.showPortStatus(s); });
+        PortNotice notice;
+        port.setStatusListener([&window, &notice](const PortStatus &s) {
+            QMetaObject::invokeMethod(&window, [&window, &notice, s] {
+                window.showPortStatus(s);
+                notice.showPortStatus(s);
+            });
         });
         window.showPortStatus(port.status());
         QObject::connect(&single, &SinglePanel::raiseRequested, &window, [&window] {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// Where the panel's window will show, settled before the QApplication is made: Qt,
+// finding no display, aborts with a core dump and advice to reinstall it.
+//
+// In a Wayland session with an X server beside it (XWayland, DISPLAY set), the panel
+// runs on X11, where its place on the screen and its taskbar hint hold; a Wayland
+// compositor decides both itself.  Asked for Wayland (QT_QPA_PLATFORM=wayland, or
+// -platform wayland), or with no X server but a compositor, it runs as a Wayland client.
+namespace display_check {
+
+// Where Qt will look for a display.
+struct Session
+{
+    QString platform;       // -platform, else QT_QPA_PLATFORM: "xcb", "wayland;xcb" ...
+    QByteArray display;     // -display, else DISPLAY
+    QByteArray waylandDisplay;  // WAYLAND_DISPLAY
+    QByteArray waylandSocket;   // WAYLAND_SOCKET: a connection handed down by the compositor
+    QByteArray runtimeDir;      // XDG_RUNTIME_DIR, where the compositor's socket lies
+};
+
+// How each kind of display is looked for; the machine's own connect to the X server and
+// to the compositor's socket, and look in Qt's plugin folders.
+struct Probes
+{
+    std::function<bool(const QByteArray &display)> xServer;
+    std::function<bool(const QString &socketPath)> compositor;
+    std::function<bool()> waylandPlatformInstalled;
+};
+Probes machineProbes();
+
+// The platform to run on, or why there is none.
+struct Choice
+{
+    QString platform; // set as QT_QPA_PLATFORM before the QApplication; empty: leave it
+    QString problem;  // when not empty there is no display to show on: the line to print
+};
+
+Choice choose(const Session &session, const Probes &probes);
+
+// The session of this process: its environment, and Qt's -platform and -display where
+// given on the command line (empty when not).
+Session currentSession(const QString &platformOption, const QString &displayOption);
+
+// Exit status when there is no display to show the window on.
+constexpr int kNoDisplay = 1;
+
+} // namespace display_check
