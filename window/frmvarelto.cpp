@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QThread>
+#include <QToolTip>
 
 #include "fonts.h"
 #include "led.h"
@@ -151,6 +152,7 @@ void frmVarelto::createControls()
 {
     // Created in tab-index order, which is also the focus chain.
     Frame1 = frame(this, "Frame1", kFrame1);
+    Frame1->installEventFilter(this); // where its tooltip shows
     for (std::size_t i = 0; i < Leds.size(); ++i) {
         Leds[i] = new Led(Frame1);
         Leds[i]->setObjectName(QStringLiteral("Leds%1").arg(i));
@@ -264,6 +266,19 @@ void frmVarelto::showPortStatus(const PortStatus &status)
     // Only over the indicators, which mirror the port: a tooltip on the window would pop
     // up over whichever control the pointer rests on, wider than the window.
     Frame1->setToolTip(statusLine(status));
+}
+
+// The full line is some hundred characters: shown where the pointer is, it would lie over
+// the buttons.  It hangs below the window instead, and goes when the pointer leaves the
+// indicators' frame.
+bool frmVarelto::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Frame1 && event->type() == QEvent::ToolTip) {
+        if (!Frame1->toolTip().isEmpty())
+            QToolTip::showText(mapToGlobal(QPoint(0, height())), Frame1->toolTip(), Frame1, Frame1->rect());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmVarelto::keyPressEvent(QKeyEvent *event)

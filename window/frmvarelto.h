@@ -62,6 +62,7 @@ public:
 protected:
     // Enter and Escape do nothing: the panel has no default and no cancel button.
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void tmr_Timer();

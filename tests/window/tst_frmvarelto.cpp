@@ -658,11 +658,26 @@ void TestFrmVarelto::onlyTheIndicatorsCarryTheFullLine()
         others << p.w.objectName();
     QVERIFY2(others.isEmpty(), qPrintable(others.join(QLatin1String(", "))));
 
-    // Over an indicator the frame's tooltip is the one that shows.
+    // Over an indicator the frame's tooltip is the one that shows, below the window,
+    // where it covers none of the controls.
     QHelpEvent over(QEvent::ToolTip, QPoint(12, 9), p.led(1)->mapToGlobal(QPoint(12, 9)));
     QCoreApplication::sendEvent(p.led(1), &over);
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), statusLine(s));
+    QWidget *tip = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    }
+    QVERIFY(tip);
+    // Where the screen leaves room below the window (at scale 2 the offscreen screen is
+    // smaller than the panel's place), the tooltip is below it.
+    const QRect screen = tip->screen()->geometry();
+    if (screen.bottom() - p.w.geometry().bottom() > tip->height() + 40) {
+        QVERIFY2(tip->geometry().top() > p.w.geometry().bottom(),
+                 qPrintable(QStringLiteral("tooltip at %1, %2; the window's bottom at %3")
+                                .arg(tip->x()).arg(tip->y()).arg(p.w.geometry().bottom())));
+    }
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
 
