@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "display_check.h"
 
 #include <QDir>

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The panel in a Wayland session (Weston headless, with XWayland) and with no display at
 # all.  The helper watches the X display for what a window asks before it is mapped.
 if(TARGET varelto)

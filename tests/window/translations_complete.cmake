@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Every text the panel adds has its Spanish words: lupdate reads the sources again into a
 # copy of the Spanish .ts; a message it marks unfinished (new, or changed in the code) or
 # vanished (gone from the code) means the .ts in the repository is behind the code.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varelto developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The panel on the desktops people run today, and on none.  No parallel port is needed:
 # every panel here is simulated.
 #

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Watches an X display for the first window whose name begins with PREFIX to be mapped,
 // and says what that window had asked of the window manager before it was: whether
 // _NET_WM_STATE ever held _NET_WM_STATE_SKIP_TASKBAR.  A window manager may rewrite the

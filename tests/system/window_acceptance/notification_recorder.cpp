@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A stand-in for the desktop's notification service, for the window acceptance test: it
 // takes org.freedesktop.Notifications on the session bus it is given and writes every
 // notification it is sent as one line, "application<TAB>summary<TAB>body", to FILE.
