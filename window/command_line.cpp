@@ -137,8 +137,8 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
     }
     if (parser.isSet(port)) {
         auto choice = parsePortChoice(parser.value(port).toStdString(), system);
-        if (const auto *problem = std::get_if<std::string>(&choice))
-            return usageError(QString::fromStdString(*problem));
+        if (const auto *problem = std::get_if<Message>(&choice))
+            return usageError(i18n::translate(*problem));
         outcome.options.port = std::get<PortChoice>(std::move(choice));
     }
     if (parser.isSet(onExit)) {

@@ -105,4 +105,11 @@ QString translate(const char *context, const char *source, const char *disambigu
     return text;
 }
 
+QString translate(const Message &message)
+{
+    return QString::fromStdString(message.render([](const char *english) {
+        return translate("PortStatus", english).toStdString();
+    }));
+}
+
 } // namespace i18n

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QTranslator;
+#include "message.h"
 
 // The panel's own words in the user's language.  The texts the panel adds to its
 // window's own captions (the caption's state word, the tooltip, the status line, the
@@ -44,5 +44,9 @@ void install();
 // line and the start-up checks.  lupdate reads the calls as QCoreApplication::translate.
 QString translate(const char *context, const char *source, const char *disambiguation = nullptr,
                   int n = -1);
+
+// A line of the port layer's in the loaded language: its words, marked for lupdate in the
+// context "PortStatus", translated, and its places filled.  Safe on any thread.
+QString translate(const Message &message);
 
 } // namespace i18n

@@ -12,6 +12,7 @@
 #include "frmvarelto.h"
 #include "i18n.h"
 #include "parallel_port.h"
+#include "port_caption.h"
 #include "port_notice.h"
 #include "port_watch.h"
 #include "process_start.h"
@@ -107,10 +108,16 @@ int main(int argc, char *argv[])
         frmVarelto window(port, nullptr,
                           spareThread ? TickTimer::Delivery::OwnThread : TickTimer::Delivery::EventThread);
         const long stepper = window.timer().steppingThreadId();
-        const std::string noStepper = spareThread ? window.timer().threadProblem()
-                                                  : "the process limit leaves no thread to spare";
+        const std::string noStepper =
+            spareThread ? window.timer().threadProblem()
+                        : QCoreApplication::translate("main", "the process limit leaves no thread to spare")
+                              .toStdString();
         port.setNote(stepper ? realtime::note(realtime::request(stepper))
-                             : ", steps on the window's thread: " + noStepper);
+                             : QCoreApplication::translate("main", ", steps on the window's thread: %1")
+                                   .arg(QString::fromStdString(noStepper))
+                                   .toStdString());
+        // Standard error hears each status as the window shows it, in the user's language.
+        port.setStatusWords([](const PortStatus &s) { return statusLine(s).toStdString(); });
 
         // The port binds at the start-up byte, just before the window first shows; the
         // caption then tells whether the device is really driven.  A step's write may

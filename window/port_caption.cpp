@@ -38,10 +38,12 @@ QString captionFor(const PortStatus &status)
 
 QString portLine(const PortStatus &status)
 {
-    return QString::fromStdString(status.line);
+    if (status.message.empty())
+        return QString::fromStdString(status.line);
+    return i18n::translate(status.message);
 }
 
 QString statusLine(const PortStatus &status)
 {
-    return QString::fromStdString(status.fullLine());
+    return portLine(status) + QString::fromStdString(status.note);
 }

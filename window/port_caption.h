@@ -14,8 +14,8 @@
 // go in the full status line.
 QString captionFor(const PortStatus &status);
 
-// The status's line: what the port layer found and, when the port is not driven, what to
-// do about it.
+// The status's line in the user's language: what the port layer found and, when the port
+// is not driven, what to do about it.  Safe on any thread.
 QString portLine(const PortStatus &status);
 
 // The line with how the steps are timed: the tooltip over the indicators and the line on

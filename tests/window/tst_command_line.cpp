@@ -131,7 +131,7 @@ void TestCommandLine::endsAtOnce()
 void TestCommandLine::qtsDisplayOptionsAreKeptForTheStartUp()
 {
     ScriptedPortSystem sys;
-    describeMachine(sys);
+    sys.describeTwoPortDesktop();
     auto outcome = command_line::parse(argv("-platform wayland --port 0x278 -display :3"), sys);
     QVERIFY(outcome.run);
     QCOMPARE(outcome.options.platform, QStringLiteral("wayland"));
@@ -157,6 +157,8 @@ void TestCommandLine::speaksTheUsersLanguage_data()
     QTest::newRow("twice in Spanish") << "es" << "--on-exit hold --on-exit hold" << "--on-exit indicado más de una vez";
     QTest::newRow("exit state in Spanish") << "es" << "--on-exit off" << "valor no válido 'off' para --on-exit";
     QTest::newRow("unknown option in English") << "en" << "--prot 1" << "unknown option 'prot'; see varelto --help";
+    QTest::newRow("port value in Spanish") << "es" << "--port /etc/passwd"
+                                           << "puerto no válido '/etc/passwd': no es un dispositivo de puerto paralelo";
 }
 
 // Help and the option errors come before any QApplication, so before tr() could work.
@@ -169,7 +171,7 @@ void TestCommandLine::speaksTheUsersLanguage()
     i18n::load(language);
     auto english = qScopeGuard([] { i18n::load(QStringLiteral("en")); });
     ScriptedPortSystem sys;
-    describeMachine(sys);
+    sys.describeTwoPortDesktop();
     const auto outcome = command_line::parse(argv(arguments), sys);
     QVERIFY(!outcome.run);
     QVERIFY2((outcome.out + outcome.error).contains(said), qPrintable(outcome.out + outcome.error));

@@ -31,6 +31,154 @@
     </message>
 </context>
 <context>
+    <name>PortStatus</name>
+    <message>
+        <source>get exclusive use of</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>claim</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>parport%1 at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>start with varelto --port %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 or varelto --port %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the printer driver lp; free it with sudo modprobe -r lp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another program (a second copy of this panel?); close it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another driver or program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another driver (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel-port support loaded; load it with sudo modprobe -a parport_pc ppdev</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: the port at %1 has no %2; load ppdev with sudo modprobe ppdev</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: there is no %1; load ppdev with sudo modprobe ppdev</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel port at %1; found %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 is not a parallel-port device (ppdev); nothing was written to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel port found (a USB printer adapter has no data register to drive)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: permission denied on %1; join group lp (sudo adduser $USER lp), then log in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 is held by %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: cannot %1 %2: %3</source>
+        <extracomment>%1 is what was being done: open, claim, list ...; %2 the device, %3 the system&apos;s error.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writing to %1 failed: %2; the indicators go on, the motor may not</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused a write to port %1: the ring drives %2 only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused to write %1 to the data register: only 1, 2 or 4 may go to the motor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (kernel lockdown forbids direct port access, even to root)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (direct access to %2 failed: %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Driving %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Driving I/O port %1 directly</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>look at</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: give an I/O address (0x378, 888) or a device (/dev/parport0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: write a hexadecimal address with 0x (0x378)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: an I/O address lies between 0x1 and 0xffff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: no such device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: %2 is not a parallel-port device (ppdev, /dev/parportN)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: it is not a parallel-port device (ppdev, /dev/parportN)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>command_line</name>
     <message>
         <source>Usage: varelto [--port PORT] [--on-exit hold|release]
@@ -167,6 +315,41 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
     <name>main</name>
     <message>
         <source>a panel for %1 is already running on this machine; brought it to the front</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, steps on the window&apos;s thread: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>realtime</name>
+    <message>
+        <source>RLIMIT_RTPRIO is %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, real-time priority %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, normal priority: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no system bus for RealtimeKit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RealtimeKit grants no real-time priority</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no RealtimeKit on the system bus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no stepping thread</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -31,6 +31,154 @@
     </message>
 </context>
 <context>
+    <name>PortStatus</name>
+    <message>
+        <source>get exclusive use of</source>
+        <translation>obtener el uso exclusivo de</translation>
+    </message>
+    <message>
+        <source>claim</source>
+        <translation>reservar</translation>
+    </message>
+    <message>
+        <source>parport%1 at %2</source>
+        <translation>parport%1 en %2</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>start with varelto --port %1</source>
+        <translation>arranque con varelto --port %1</translation>
+    </message>
+    <message>
+        <source>%1 or varelto --port %2</source>
+        <translation>%1 o varelto --port %2</translation>
+    </message>
+    <message>
+        <source>the printer driver lp; free it with sudo modprobe -r lp</source>
+        <translation>el controlador de impresora lp; libérelo con sudo modprobe -r lp</translation>
+    </message>
+    <message>
+        <source>another program (a second copy of this panel?); close it</source>
+        <translation>otro programa (¿una segunda copia de este panel?); ciérrelo</translation>
+    </message>
+    <message>
+        <source>another driver or program</source>
+        <translation>otro controlador o programa</translation>
+    </message>
+    <message>
+        <source>another driver (%1)</source>
+        <translation>otro controlador (%1)</translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel-port support loaded; load it with sudo modprobe -a parport_pc ppdev</source>
+        <translation>Puerto simulado: no hay soporte de puerto paralelo cargado; cárguelo con sudo modprobe -a parport_pc ppdev</translation>
+    </message>
+    <message>
+        <source>Simulated port: the port at %1 has no %2; load ppdev with sudo modprobe ppdev</source>
+        <translation>Puerto simulado: el puerto en %1 no tiene %2; cargue ppdev con sudo modprobe ppdev</translation>
+    </message>
+    <message>
+        <source>Simulated port: there is no %1; load ppdev with sudo modprobe ppdev</source>
+        <translation>Puerto simulado: no existe %1; cargue ppdev con sudo modprobe ppdev</translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel port at %1; found %2: %3</source>
+        <translation>Puerto simulado: no hay puerto paralelo en %1; se encontró %2: %3</translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 is not a parallel-port device (ppdev); nothing was written to it</source>
+        <translation>Puerto simulado: %1 no es un dispositivo de puerto paralelo (ppdev); no se escribió nada en él</translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel port found (a USB printer adapter has no data register to drive)</source>
+        <translation>Puerto simulado: no se encontró ningún puerto paralelo (un adaptador USB de impresora no tiene registro de datos que mover)</translation>
+    </message>
+    <message>
+        <source>Simulated port: permission denied on %1; join group lp (sudo adduser $USER lp), then log in again</source>
+        <translation>Puerto simulado: permiso denegado en %1; únase al grupo lp (sudo adduser $USER lp) y vuelva a iniciar sesión</translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 is held by %2</source>
+        <translation>Puerto simulado: %1 está ocupado por %2</translation>
+    </message>
+    <message>
+        <source>Simulated port: cannot %1 %2: %3</source>
+        <extracomment>%1 is what was being done: open, claim, list ...; %2 the device, %3 the system&apos;s error.</extracomment>
+        <translation>Puerto simulado: no se puede %1 %2: %3</translation>
+    </message>
+    <message>
+        <source>Writing to %1 failed: %2; the indicators go on, the motor may not</source>
+        <translation>Falló la escritura en %1: %2; los indicadores siguen, puede que el motor no</translation>
+    </message>
+    <message>
+        <source>Refused a write to port %1: the ring drives %2 only</source>
+        <translation>Rechazada una escritura en el puerto %1: el anillo solo mueve %2</translation>
+    </message>
+    <message>
+        <source>Refused to write %1 to the data register: only 1, 2 or 4 may go to the motor</source>
+        <translation>Rechazado escribir %1 en el registro de datos: al motor solo pueden ir 1, 2 o 4</translation>
+    </message>
+    <message>
+        <source>%1 (kernel lockdown forbids direct port access, even to root)</source>
+        <translation>%1 (el bloqueo del núcleo prohíbe el acceso directo a puertos, incluso a root)</translation>
+    </message>
+    <message>
+        <source>%1 (direct access to %2 failed: %3)</source>
+        <translation>%1 (falló el acceso directo a %2: %3)</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>abrir</translation>
+    </message>
+    <message>
+        <source>Driving %1</source>
+        <translation>Conectado a %1</translation>
+    </message>
+    <message>
+        <source>Driving I/O port %1 directly</source>
+        <translation>Conectado directamente al puerto de E/S %1</translation>
+    </message>
+    <message>
+        <source>list</source>
+        <translation>listar</translation>
+    </message>
+    <message>
+        <source>look at</source>
+        <translation>examinar</translation>
+    </message>
+    <message>
+        <source>invalid port %1: give an I/O address (0x378, 888) or a device (/dev/parport0)</source>
+        <translation>puerto no válido %1: indique una dirección de E/S (0x378, 888) o un dispositivo (/dev/parport0)</translation>
+    </message>
+    <message>
+        <source>invalid port %1: write a hexadecimal address with 0x (0x378)</source>
+        <translation>puerto no válido %1: escriba una dirección hexadecimal con 0x (0x378)</translation>
+    </message>
+    <message>
+        <source>invalid port %1: an I/O address lies between 0x1 and 0xffff</source>
+        <translation>puerto no válido %1: una dirección de E/S está entre 0x1 y 0xffff</translation>
+    </message>
+    <message>
+        <source>invalid port %1: no such device</source>
+        <translation>puerto no válido %1: no existe ese dispositivo</translation>
+    </message>
+    <message>
+        <source>invalid port %1: %2</source>
+        <translation>puerto no válido %1: %2</translation>
+    </message>
+    <message>
+        <source>invalid port %1: %2 is not a parallel-port device (ppdev, /dev/parportN)</source>
+        <translation>puerto no válido %1: %2 no es un dispositivo de puerto paralelo (ppdev, /dev/parportN)</translation>
+    </message>
+    <message>
+        <source>invalid port %1: it is not a parallel-port device (ppdev, /dev/parportN)</source>
+        <translation>puerto no válido %1: no es un dispositivo de puerto paralelo (ppdev, /dev/parportN)</translation>
+    </message>
+</context>
+<context>
     <name>command_line</name>
     <message>
         <source>Usage: varelto [--port PORT] [--on-exit hold|release]
@@ -189,6 +337,41 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
     <message>
         <source>a panel for %1 is already running on this machine; brought it to the front</source>
         <translation>ya hay un panel para %1 en marcha en esta máquina; se ha traído al frente</translation>
+    </message>
+    <message>
+        <source>, steps on the window&apos;s thread: %1</source>
+        <translation>, pasos en el hilo de la ventana: %1</translation>
+    </message>
+</context>
+<context>
+    <name>realtime</name>
+    <message>
+        <source>RLIMIT_RTPRIO is %1</source>
+        <translation>RLIMIT_RTPRIO es %1</translation>
+    </message>
+    <message>
+        <source>, real-time priority %1</source>
+        <translation>, prioridad de tiempo real %1</translation>
+    </message>
+    <message>
+        <source>, normal priority: %1</source>
+        <translation>, prioridad normal: %1</translation>
+    </message>
+    <message>
+        <source>no system bus for RealtimeKit</source>
+        <translation>no hay bus del sistema para RealtimeKit</translation>
+    </message>
+    <message>
+        <source>RealtimeKit grants no real-time priority</source>
+        <translation>RealtimeKit no concede prioridad de tiempo real</translation>
+    </message>
+    <message>
+        <source>no RealtimeKit on the system bus</source>
+        <translation>no hay RealtimeKit en el bus del sistema</translation>
+    </message>
+    <message>
+        <source>no stepping thread</source>
+        <translation>no hay hilo de pasos</translation>
     </message>
 </context>
 </TS>
