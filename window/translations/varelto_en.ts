@@ -177,6 +177,10 @@
         <source>invalid port %1: it is not a parallel-port device (ppdev, /dev/parportN)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>read</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>command_line</name>
@@ -319,6 +323,29 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
     </message>
     <message>
         <source>, steps on the window&apos;s thread: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the process limit leaves no thread to spare</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>process_start</name>
+    <message>
+        <source>not a number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>outside %1 to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ignoring %1: %2; the panel starts at scale 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot start: the process limit (ulimit -u) leaves room for %1 of the %2 threads the display needs (%3)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -177,6 +177,10 @@
         <source>invalid port %1: it is not a parallel-port device (ppdev, /dev/parportN)</source>
         <translation>puerto no válido %1: no es un dispositivo de puerto paralelo (ppdev, /dev/parportN)</translation>
     </message>
+    <message>
+        <source>read</source>
+        <translation>leer</translation>
+    </message>
 </context>
 <context>
     <name>command_line</name>
@@ -341,6 +345,29 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
     <message>
         <source>, steps on the window&apos;s thread: %1</source>
         <translation>, pasos en el hilo de la ventana: %1</translation>
+    </message>
+    <message>
+        <source>the process limit leaves no thread to spare</source>
+        <translation>el límite de procesos no deja ningún hilo libre</translation>
+    </message>
+</context>
+<context>
+    <name>process_start</name>
+    <message>
+        <source>not a number</source>
+        <translation>no es un número</translation>
+    </message>
+    <message>
+        <source>outside %1 to %2</source>
+        <translation>fuera de %1 a %2</translation>
+    </message>
+    <message>
+        <source>ignoring %1: %2; the panel starts at scale 1</source>
+        <translation>se ignora %1: %2; el panel arranca a escala 1</translation>
+    </message>
+    <message>
+        <source>cannot start: the process limit (ulimit -u) leaves room for %1 of the %2 threads the display needs (%3)</source>
+        <translation>no se puede arrancar: el límite de procesos (ulimit -u) deja sitio para %1 de los %2 hilos que necesita la pantalla (%3)</translation>
     </message>
 </context>
 <context>
