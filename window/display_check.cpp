@@ -80,12 +80,15 @@ Choice noDisplay(const QStringList &why)
                                       "the panel needs a desktop session (X11 or Wayland)")};
 }
 
-bool xServerAt(const QByteArray &display)
+bool xServerAt(const QByteArray &display, KeptConnection &kept)
 {
     xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
-    const bool reached = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return reached;
+    if (xcb_connection_has_error(c) != 0) {
+        xcb_disconnect(c);
+        return false;
+    }
+    kept.keep(c);
+    return true;
 }
 
 bool compositorAt(const QString &path)
@@ -119,9 +122,23 @@ bool waylandPlatformFound()
 
 } // namespace
 
-Probes machineProbes()
+void KeptConnection::keep(void *xcbConnection)
 {
-    return {xServerAt, compositorAt, waylandPlatformFound};
+    release();
+    m_connection = xcbConnection;
+}
+
+void KeptConnection::release()
+{
+    if (m_connection)
+        xcb_disconnect(static_cast<xcb_connection_t *>(m_connection));
+    m_connection = nullptr;
+}
+
+Probes machineProbes(KeptConnection &kept)
+{
+    return {[&kept](const QByteArray &display) { return xServerAt(display, kept); }, compositorAt,
+            waylandPlatformFound};
 }
 
 Choice choose(const Session &s, const Probes &probes)

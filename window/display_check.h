@@ -27,15 +27,35 @@ struct Session
     QByteArray runtimeDir;      // XDG_RUNTIME_DIR, where the compositor's socket lies
 };
 
-// How each kind of display is looked for; the machine's own connect to the X server and
-// to the compositor's socket, and look in Qt's plugin folders.
+// How each kind of display is looked for.
 struct Probes
 {
     std::function<bool(const QByteArray &display)> xServer;
     std::function<bool(const QString &socketPath)> compositor;
     std::function<bool()> waylandPlatformInstalled;
 };
-Probes machineProbes();
+
+// The X server's connection made to look for it, kept open until Qt has made its own:
+// an X server started without -noreset (as xvfb-run starts one) resets when its last
+// client leaves, and would drop Qt's connection as it comes in.
+class KeptConnection
+{
+public:
+    KeptConnection() = default;
+    KeptConnection(const KeptConnection &) = delete;
+    KeptConnection &operator=(const KeptConnection &) = delete;
+    ~KeptConnection() { release(); }
+
+    void keep(void *xcbConnection);
+    void release();
+
+private:
+    void *m_connection = nullptr;
+};
+
+// The machine's own: a connection to the X server (left in `kept`), a connect to the
+// compositor's socket, a look in Qt's plugin folders.
+Probes machineProbes(KeptConnection &kept);
 
 // The platform to run on, or why there is none.
 struct Choice

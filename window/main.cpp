@@ -30,11 +30,12 @@ void print(std::FILE *stream, const QString &text)
 
 // Settles where the window will show before Qt is started, which would abort with a
 // core dump when it finds no display.  Returns false, having said why, when there is none.
-bool choosePlatform(const command_line::Options &options)
+// The X server's connection made to find it stays in `kept` until Qt has its own.
+bool choosePlatform(const command_line::Options &options, display_check::KeptConnection &kept)
 {
     const auto choice = display_check::choose(
         display_check::currentSession(options.platform, options.display),
-        display_check::machineProbes());
+        display_check::machineProbes(kept));
     if (!choice.problem.isEmpty()) {
         print(stderr, QStringLiteral("varelto: ") + choice.problem + QLatin1Char('\n'));
         return false;
@@ -65,7 +66,8 @@ int main(int argc, char *argv[])
         return command.exitStatus;
     }
     const command_line::Options &options = command.options;
-    if (!choosePlatform(options))
+    display_check::KeptConnection displayFound;
+    if (!choosePlatform(options, displayFound))
         return display_check::kNoDisplay;
 
     process_start::refuseHostileScaleFactor();
@@ -77,6 +79,7 @@ int main(int argc, char *argv[])
     // (it ends before the stepping thread starts).
     fonts::WarmUp fontSystem(spareThread);
     QApplication app(argc, argv);
+    displayFound.release(); // Qt has its own connection now
     i18n::install();
     fontSystem.wait();
     QApplication::setApplicationName(QStringLiteral("Varelto"));

@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileInfo>
+#include <QTimer>
 #include <QVariantMap>
 
 #include "port_caption.h"
@@ -19,6 +20,9 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 // The menu entry (packaging/varelto.desktop.in) and its icon.
 const QString kDesktopEntry = QStringLiteral(VARELTO_APP_ID);
 constexpr int kServerDecidesTimeout = -1;
+// The port binds as the window first shows: connecting to the bus then would hold up the
+// window's first frame by a round trip or more.
+constexpr int kAfterTheFirstFrameMs = 1000;
 constexpr uchar kNormalUrgency = 1;
 
 // A session bus this process can reach without starting one: libdbus would otherwise
@@ -59,6 +63,11 @@ void PortNotice::toDesktop(const QString &summary, const QString &body)
 {
     if (!sessionBusKnown())
         return;
+    QTimer::singleShot(kAfterTheFirstFrameMs, [summary, body] { notify(summary, body); });
+}
+
+void PortNotice::notify(const QString &summary, const QString &body)
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -25,11 +25,14 @@ public:
     // Each status the port reports, in order.
     void showPortStatus(const PortStatus &status);
 
-    // org.freedesktop.Notifications on the session bus, without waiting for an answer.
-    // Without a session bus or a notification service on it, nothing happens.
+    // org.freedesktop.Notifications on the session bus, without waiting for an answer, a
+    // second after the call (the event loop must run).  Without a session bus or a
+    // notification service on it, nothing happens.
     static void toDesktop(const QString &summary, const QString &body);
 
 private:
+    static void notify(const QString &summary, const QString &body);
+
     Show m_show;
     bool m_shown = false;
 };

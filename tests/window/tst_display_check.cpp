@@ -131,7 +131,8 @@ void TestDisplayCheck::compositorProbeConnectsToItsSocket()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("wayland-test"));
-    const auto probes = display_check::machineProbes();
+    display_check::KeptConnection kept;
+    const auto probes = display_check::machineProbes(kept);
     QVERIFY(!probes.compositor(path));
 
     QLocalServer compositor;
@@ -146,7 +147,8 @@ void TestDisplayCheck::compositorProbeConnectsToItsSocket()
 
 void TestDisplayCheck::xServerProbeFailsWithoutOne()
 {
-    const auto probes = display_check::machineProbes();
+    display_check::KeptConnection kept;
+    const auto probes = display_check::machineProbes(kept);
     QVERIFY(!probes.xServer("nonsense"));
     QVERIFY(!probes.xServer(":1999"));
 }

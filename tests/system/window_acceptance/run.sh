@@ -561,6 +561,8 @@ mapfile -t said <"$run/program-es.log"
 [ "${#said[@]}" -eq 1 ] && { [ "$port_here" -eq 1 ] || [[ ${said[0]} == "varelto: Puerto simulado: "* ]]; }
 verdict $? "standard error holds the status line, in Spanish, and nothing else" \
     "$(printf '%s | ' "${said[@]}")" "$run/program-es.log"
+# The notification goes out a second after the window's first frame.
+[ "$port_here" -eq 1 ] || wait_until 5 test -s "$run/notifications.txt"
 kill -TERM "$program_pid"
 wait "$program_pid"
 status=$?
