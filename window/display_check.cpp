@@ -184,4 +184,12 @@ Session currentSession(const QString &platformOption, const QString &displayOpti
     return s;
 }
 
+QString settle(const QString &platformOption, const QString &displayOption, KeptConnection &kept)
+{
+    const Choice choice = choose(currentSession(platformOption, displayOption), machineProbes(kept));
+    if (choice.problem.isEmpty() && !choice.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", choice.platform.toLocal8Bit());
+    return choice.problem;
+}
+
 } // namespace display_check

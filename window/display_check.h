@@ -70,6 +70,11 @@ Choice choose(const Session &session, const Probes &probes);
 // given on the command line (empty when not).
 Session currentSession(const QString &platformOption, const QString &displayOption);
 
+// choose() for this process, done: QT_QPA_PLATFORM is set where a platform was chosen.
+// Returns the line to print when there is no display, empty otherwise.  Before the
+// QApplication.
+QString settle(const QString &platformOption, const QString &displayOption, KeptConnection &kept);
+
 // Exit status when there is no display to show the window on.
 constexpr int kNoDisplay = 1;
 

@@ -28,23 +28,6 @@ void print(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-// Settles where the window will show before Qt is started, which would abort with a
-// core dump when it finds no display.  Returns false, having said why, when there is none.
-// The X server's connection made to find it stays in `kept` until Qt has its own.
-bool choosePlatform(const command_line::Options &options, display_check::KeptConnection &kept)
-{
-    const auto choice = display_check::choose(
-        display_check::currentSession(options.platform, options.display),
-        display_check::machineProbes(kept));
-    if (!choice.problem.isEmpty()) {
-        print(stderr, QStringLiteral("varelto: ") + choice.problem + QLatin1Char('\n'));
-        return false;
-    }
-    if (!choice.platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", choice.platform.toLocal8Bit());
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -66,9 +49,15 @@ int main(int argc, char *argv[])
         return command.exitStatus;
     }
     const command_line::Options &options = command.options;
+    // Where the window will show, settled before Qt starts, which would abort with a core
+    // dump when it finds no display.  The X server's connection made to find it stays
+    // open until Qt has its own.
     display_check::KeptConnection displayFound;
-    if (!choosePlatform(options, displayFound))
+    if (const QString problem = display_check::settle(options.platform, options.display, displayFound);
+        !problem.isEmpty()) {
+        print(stderr, QStringLiteral("varelto: ") + problem + QLatin1Char('\n'));
         return display_check::kNoDisplay;
+    }
 
     process_start::refuseHostileScaleFactor();
     bool spareThread = false;
