@@ -25,9 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "display_check.h"
 #include "first_frame.h"
 #include "fonts.h"
 #include "frmvarelto.h"
+#include "i18n.h"
 #include "parallel_port.h"
 #include "process_start.h"
 #include "realtime.h"
@@ -122,12 +124,20 @@ int main(int argc, char *argv[])
 
     // As main() does it.
     process_start::harden();
+    i18n::load();
+    display_check::KeptConnection displayFound;
+    if (const QString problem = display_check::settle({}, {}, displayFound); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
     bool spareThread = false;
     if (!process_start::enoughThreads(spareThread))
         return 1;
     frmVarelto::beforeApplication();
     fonts::WarmUp fontSystem(spareThread);
     QApplication app(argc, argv);
+    displayFound.release();
+    i18n::install();
     fontSystem.wait();
     FirstFrameProbe probe(firstFrame);
 

@@ -110,7 +110,7 @@ void ParallelPort::wrote(int rc, Said &said)
     // The port takes bytes again: the caption and the line say it is driven.
     m_writeError = 0;
     m_status.failed = false;
-    m_status.line = m_drivingLine;
+    m_status.say(m_drivingLine);
     say(said, 1, m_failureSaidLast);
 }
 
@@ -122,7 +122,7 @@ bool ParallelPort::writeFailed(int error)
     failed.device = m_status.where;
     failed.error = error;
     m_status.failed = true;
-    m_status.line = describe(failed);
+    m_status.say(describeMessage(failed));
     // Each kind of failure reaches standard error once, however often the port fails and
     // recovers; the caption follows every change.
     const auto kind = static_cast<std::size_t>(error);
@@ -150,6 +150,12 @@ void ParallelPort::setStatusListener(std::function<void(const PortStatus &)> lis
     m_listener = std::move(listener);
 }
 
+void ParallelPort::setStatusWords(std::function<std::string(const PortStatus &)> words)
+{
+    std::lock_guard lock(m_lock);
+    m_words = std::move(words);
+}
+
 void ParallelPort::setNote(std::string note)
 {
     std::lock_guard lock(m_lock);
@@ -170,7 +176,7 @@ void ParallelPort::takeStatus(PortStatus status)
     status.chosen = chosenName(m_choice);
     status.note = std::move(m_status.note);
     m_status = std::move(status);
-    m_drivingLine = m_status.line;
+    m_drivingLine = m_status.message;
     m_writeError = 0;
 }
 
@@ -235,7 +241,7 @@ void ParallelPort::release()
 void ParallelPort::reportFault(const PortProblem &problem, Said &said)
 {
     m_status.failed = true;
-    m_status.line = describe(problem);
+    m_status.say(describeMessage(problem));
     say(said, 1, true);
 }
 
@@ -254,7 +260,7 @@ void ParallelPort::announce(const Said &said)
         if (!saying)
             continue;
         if (saying->tell)
-            m_system.tellUser(saying->status.fullLine());
+            m_system.tellUser(m_words ? m_words(saying->status) : saying->status.fullLine());
         if (!listener) {
             std::lock_guard lock(m_lock);
             listener = m_listener;

@@ -50,6 +50,9 @@ public:
     void setStatusListener(std::function<void(const PortStatus &)> listener);
     // Added to every status line from now on: how the steps are made.
     void setNote(std::string note);
+    // The words standard error is told a status in; its full line in English unless set.
+    // Called on the thread that wrote or retried.  Set it before the first write.
+    void setStatusWords(std::function<std::string(const PortStatus &)> words);
 
     // Whether the port is simulated for a reason that may pass: held by another program
     // or driver, drivers not loaded yet, no permission yet.  Never before the first call.
@@ -95,10 +98,11 @@ private:
     ClaimedPort m_port; // declared after the system it gives the port back through
     PortStatus m_status;
     std::function<void(const PortStatus &)> m_listener;
+    std::function<std::string(const PortStatus &)> m_words;
     std::uint8_t m_lastByte = 0;
     bool m_mayRetry = false;
     // The write side, kept so that a write like the one before costs no allocation.
-    std::string m_drivingLine; // the status line while writes go through
+    Message m_drivingLine; // the status line while writes go through
     int m_writeError = 0;      // errno of the last write, 0 when it went through
     bool m_failureSaidLast = false; // standard error's last line about the port is a failure
     std::bitset<kErrnoLimit> m_toldErrors; // write errors standard error has heard of

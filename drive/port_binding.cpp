@@ -110,8 +110,8 @@ bool parportPcLoaded(PortSystem &system)
     return system.listDirectory(port_facts::kParportPcModule, names) == 0;
 }
 
-constexpr const char *kExclusiveStep = "get exclusive use of";
-constexpr const char *kClaimStep = "claim";
+constexpr const char *kExclusiveStep = QT_TRANSLATE_NOOP("PortStatus", "get exclusive use of");
+constexpr const char *kClaimStep = QT_TRANSLATE_NOOP("PortStatus", "claim");
 
 // Exclusive first: registered that way, the kernel refuses at once (ENXIO) while any other
 // driver or program is registered on the port, so the claim that follows cannot block.
@@ -132,42 +132,55 @@ bool noDriverBehind(int openError)
     return openError == -ENOENT || openError == -ENXIO || openError == -ENODEV;
 }
 
-std::string joinFound(const std::vector<PortProblem::FoundPort> &found)
+Message plain(std::string text)
 {
-    std::string out;
+    return Message::plain(std::move(text));
+}
+
+Message systemsWords(int error)
+{
+    return plain(errorText(error));
+}
+
+Message joinFound(const std::vector<PortProblem::FoundPort> &found)
+{
+    Message out;
     for (const auto &port : found) {
-        if (!out.empty())
-            out += ", ";
-        out += "parport" + std::to_string(port.number) + " at " + hexAddress(port.base);
+        Message one(QT_TRANSLATE_NOOP("PortStatus", "parport%1 at %2"),
+                    {plain(std::to_string(port.number)), plain(hexAddress(port.base))});
+        out = out.empty() ? std::move(one)
+                          : Message(QT_TRANSLATE_NOOP("PortStatus", "%1, %2"), {std::move(out), std::move(one)});
     }
     return out;
 }
 
 // The exact command for each port found, so the user has only to copy one.
-std::string startWith(const std::vector<PortProblem::FoundPort> &found)
+Message startWith(const std::vector<PortProblem::FoundPort> &found)
 {
-    std::string out;
+    Message out;
     for (const auto &port : found) {
-        out += out.empty() ? "start with varelto --port " : " or varelto --port ";
-        out += hexAddress(port.base);
+        out = out.empty()
+            ? Message(QT_TRANSLATE_NOOP("PortStatus", "start with varelto --port %1"), {plain(hexAddress(port.base))})
+            : Message(QT_TRANSLATE_NOOP("PortStatus", "%1 or varelto --port %2"),
+                      {std::move(out), plain(hexAddress(port.base))});
     }
     return out;
 }
 
-std::string holderWords(const std::vector<std::string> &holders)
+Message holderWords(const std::vector<std::string> &holders)
 {
     if (std::find(holders.begin(), holders.end(), "lp") != holders.end())
-        return "the printer driver lp; free it with sudo modprobe -r lp";
+        return Message(QT_TRANSLATE_NOOP("PortStatus", "the printer driver lp; free it with sudo modprobe -r lp"));
     for (const auto &name : holders) {
         if (name.starts_with("ppdev"))
-            return "another program (a second copy of this panel?); close it";
+            return Message(QT_TRANSLATE_NOOP("PortStatus", "another program (a second copy of this panel?); close it"));
     }
     if (holders.empty())
-        return "another driver or program";
+        return Message(QT_TRANSLATE_NOOP("PortStatus", "another driver or program"));
     std::string names;
     for (const auto &name : holders)
         names += (names.empty() ? "" : ", ") + name;
-    return "another driver (" + names + ")";
+    return Message(QT_TRANSLATE_NOOP("PortStatus", "another driver (%1)"), {plain(names)});
 }
 
 // "/dev/parport0 (0x378)", or the device alone when the kernel does not list its port.
@@ -186,66 +199,80 @@ std::string hexAddress(unsigned long address)
     return "0x" + std::string(digits, end);
 }
 
-std::string describe(const PortProblem &p)
+Message describeMessage(const PortProblem &p)
 {
-    const std::string at = hexAddress(p.address);
-    std::string line;
+    const Message at = plain(hexAddress(p.address));
+    const Message device = plain(p.device);
+    Message line;
     switch (p.kind) {
     case PortProblem::Kind::NoSupport:
-        line = "Simulated port: no parallel-port support loaded; load it with "
-               "sudo modprobe -a parport_pc ppdev";
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: no parallel-port support loaded; "
+                                                       "load it with sudo modprobe -a parport_pc ppdev"));
         break;
     case PortProblem::Kind::NoDeviceNode:
-        line = "Simulated port: "
-            + (p.addressKnown ? "the port at " + at + " has no " + p.device : "there is no " + p.device)
-            + "; load ppdev with sudo modprobe ppdev";
+        line = p.addressKnown
+            ? Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: the port at %1 has no %2; "
+                                                      "load ppdev with sudo modprobe ppdev"), {at, device})
+            : Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: there is no %1; "
+                                                      "load ppdev with sudo modprobe ppdev"), {device});
         break;
     case PortProblem::Kind::NotAtAddress:
-        line = "Simulated port: no parallel port at " + at + "; found " + joinFound(p.found) + ": "
-            + startWith(p.found);
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: no parallel port at %1; found %2: %3"),
+                       {at, joinFound(p.found), startWith(p.found)});
         break;
     case PortProblem::Kind::NotPpdev:
-        line = "Simulated port: " + p.device + " is not a parallel-port device (ppdev); "
-            "nothing was written to it";
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: %1 is not a parallel-port device (ppdev); "
+                                                       "nothing was written to it"), {device});
         break;
     case PortProblem::Kind::NoPorts:
-        line = "Simulated port: no parallel port found "
-               "(a USB printer adapter has no data register to drive)";
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: no parallel port found "
+                                                       "(a USB printer adapter has no data register to drive)"));
         break;
     case PortProblem::Kind::PermissionDenied:
-        line = "Simulated port: permission denied on " + p.device
-            + "; join group lp (sudo adduser $USER lp), then log in again";
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: permission denied on %1; "
+                                                       "join group lp (sudo adduser $USER lp), then log in again"),
+                       {device});
         break;
     case PortProblem::Kind::Held:
-        line = "Simulated port: " + deviceWhere(p.device, p.address, p.addressKnown) + " is held by "
-            + holderWords(p.holders);
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: %1 is held by %2"),
+                       {plain(deviceWhere(p.device, p.address, p.addressKnown)), holderWords(p.holders)});
         break;
     case PortProblem::Kind::StepFailed:
-        line = "Simulated port: cannot " + p.step + " " + p.device + ": " + errorText(p.error);
+        //: %1 is what was being done: open, claim, list ...; %2 the device, %3 the system's error.
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: cannot %1 %2: %3"),
+                       {Message(p.step), device, systemsWords(p.error)});
         break;
     case PortProblem::Kind::WriteFailed:
-        return "Writing to " + p.device + " failed: " + errorText(p.error)
-            + "; the indicators go on, the motor may not";
+        return Message(QT_TRANSLATE_NOOP("PortStatus", "Writing to %1 failed: %2; the indicators go on, "
+                                                       "the motor may not"), {device, systemsWords(p.error)});
     case PortProblem::Kind::Refused:
         if (p.port != modFunciones::kDataRegister)
-            return "Refused a write to port "
-                + hexAddress(static_cast<std::uint16_t>(p.port)) + ": the ring drives "
-                + hexAddress(static_cast<std::uint16_t>(modFunciones::kDataRegister)) + " only";
-        return "Refused to write " + std::to_string(p.value) + " to the data register"
-            + ": only 1, 2 or 4 may go to the motor";
+            return Message(QT_TRANSLATE_NOOP("PortStatus", "Refused a write to port %1: the ring drives %2 only"),
+                           {plain(hexAddress(static_cast<std::uint16_t>(p.port))),
+                            plain(hexAddress(static_cast<std::uint16_t>(modFunciones::kDataRegister)))});
+        return Message(QT_TRANSLATE_NOOP("PortStatus", "Refused to write %1 to the data register: "
+                                                       "only 1, 2 or 4 may go to the motor"),
+                       {plain(std::to_string(p.value))});
     }
     switch (p.direct) {
     case PortProblem::Direct::NotTried:
     case PortProblem::Direct::Unprivileged: // the fix is ppdev, never running as root
         break;
     case PortProblem::Direct::Lockdown:
-        line += " (kernel lockdown forbids direct port access, even to root)";
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "%1 (kernel lockdown forbids direct port access, even to root)"),
+                       {std::move(line)});
         break;
     case PortProblem::Direct::Failed:
-        line += " (direct access to " + at + " failed: " + errorText(p.directError) + ")";
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "%1 (direct access to %2 failed: %3)"),
+                       {std::move(line), at, systemsWords(p.directError)});
         break;
     }
     return line;
+}
+
+std::string describe(const PortProblem &p)
+{
+    return describeMessage(p).english();
 }
 
 ClaimedPort ClaimedPort::device(PortSystem &system, int fd)
@@ -320,18 +347,18 @@ int ClaimedPort::write(std::uint8_t value)
 
 namespace {
 
-Binding driving(ClaimedPort port, std::string where, std::string line)
+Binding driving(ClaimedPort port, std::string where, Message line)
 {
     PortStatus status;
     status.access = port.access();
     status.where = std::move(where);
-    status.line = std::move(line);
+    status.say(std::move(line));
     return {std::move(port), std::move(status), {}};
 }
 
 Binding simulated(const PortProblem &problem)
 {
-    Binding binding = driving(ClaimedPort(), {}, describe(problem));
+    Binding binding = driving(ClaimedPort(), {}, describeMessage(problem));
     binding.problem = problem;
     return binding;
 }
@@ -352,7 +379,7 @@ std::optional<Binding> claimDevice(PortSystem &system, unsigned number, PortProb
             problem.kind = PortProblem::Kind::NotPpdev;
         } else {
             problem.kind = PortProblem::Kind::StepFailed;
-            problem.step = "open";
+            problem.step = QT_TRANSLATE_NOOP("PortStatus", "open");
             problem.error = -fd;
         }
         return std::nullopt;
@@ -363,7 +390,7 @@ std::optional<Binding> claimDevice(PortSystem &system, unsigned number, PortProb
     const int claimed = claimExclusively(system, fd, step);
     if (claimed == 0) {
         std::string where = deviceWhere(problem.device, problem.address, problem.addressKnown);
-        std::string line = "Driving " + where;
+        Message line(QT_TRANSLATE_NOOP("PortStatus", "Driving %1"), {plain(where)});
         return driving(std::move(opened), std::move(where), std::move(line));
     }
     if (step == kClaimStep && claimed == -ENXIO) {
@@ -384,7 +411,8 @@ std::optional<Binding> takeDirectIo(PortSystem &system, PortProblem &problem)
     const int rc = system.ioperm(problem.address, true);
     if (rc == 0) {
         std::string where = "I/O port " + hexAddress(problem.address);
-        std::string line = "Driving " + where + " directly";
+        Message line(QT_TRANSLATE_NOOP("PortStatus", "Driving I/O port %1 directly"),
+                     {plain(hexAddress(problem.address))});
         return driving(ClaimedPort::directIo(system, problem.address), std::move(where),
                        std::move(line));
     }
@@ -412,7 +440,7 @@ Binding bindAddress(PortSystem &system, std::uint16_t address)
         mayGoDirect = true;
     } else if (listed < 0) {
         problem.kind = PortProblem::Kind::StepFailed;
-        problem.step = "list";
+        problem.step = QT_TRANSLATE_NOOP("PortStatus", "list");
         problem.device = port_facts::kParportDir;
         problem.error = -listed;
     } else {
@@ -436,7 +464,7 @@ Binding bindAddress(PortSystem &system, std::uint16_t address)
             // A port the kernel lists, at an address that could not be read: it may be the
             // chosen one, so neither "no port here" nor a direct write would be true.
             problem.kind = PortProblem::Kind::StepFailed;
-            problem.step = "read";
+            problem.step = QT_TRANSLATE_NOOP("PortStatus", "read");
             problem.device = unreadable.front().path;
             problem.error = unreadable.front().error;
         } else if (!ports.empty()) {
@@ -472,7 +500,7 @@ Binding bindDevice(PortSystem &system, const std::string &device)
         return simulated(problem);
     } else if (rc < 0) {
         problem.kind = PortProblem::Kind::StepFailed;
-        problem.step = "look at";
+        problem.step = QT_TRANSLATE_NOOP("PortStatus", "look at");
         problem.error = -rc;
         return simulated(problem);
     }

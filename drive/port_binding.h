@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "message.h"
 #include "port_choice.h"
 #include "port_status.h"
 #include "port_system.h"
@@ -79,7 +80,7 @@ struct PortProblem
     std::uint16_t address = 0x378;    // the chosen address, or the chosen device's when known
     bool addressKnown = true;         // false for a device whose port the kernel does not list
     std::string device;               // "/dev/parport0", or what was being read
-    std::string step;                 // for StepFailed: "open", "claim", ...
+    const char *step = "";            // for StepFailed: "open", "claim", ... (marked for lupdate)
     int error = 0;                    // errno of the failing call, positive
     std::vector<FoundPort> found;     // for NotAtAddress
     std::vector<std::string> holders; // for Held: names registered on the port
@@ -89,8 +90,10 @@ struct PortProblem
     std::int32_t value = 0;           // for Refused
 };
 
-// The one line a user reads about a problem: what happened and what to do.
+// The one line a user reads about a problem: what happened and what to do; in English.
 std::string describe(const PortProblem &problem);
+// The same line, for the window to give in the user's language.
+Message describeMessage(const PortProblem &problem);
 
 // How the data register the ring's 888 stands for is driven, and the line that says so.
 // `problem` holds why it is simulated, when it is.

@@ -44,31 +44,33 @@ bool isParportName(std::string_view name)
         && allDigits(name.substr(kParport.size()), false);
 }
 
-std::string quoted(std::string_view text)
+Message quoted(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    return Message::plain("'" + std::string(text) + "'");
 }
 
-std::variant<PortChoice, std::string> address(std::string_view text, std::string_view given)
+std::variant<PortChoice, Message> address(std::string_view text, std::string_view given)
 {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string_view digits = hex ? text.substr(2) : text;
     if (!allDigits(digits, hex))
-        return "invalid port " + quoted(given)
-            + ": give an I/O address (0x378, 888) or a device (/dev/parport0)";
+        return Message(QT_TRANSLATE_NOOP("PortStatus", "invalid port %1: give an I/O address (0x378, 888) "
+                                                       "or a device (/dev/parport0)"), {quoted(given)});
     // A leading zero reads as octal to C and as decimal to people: neither is safe to guess.
     if (!hex && digits.size() > 1 && digits[0] == '0')
-        return "invalid port " + quoted(given) + ": write a hexadecimal address with 0x (0x378)";
+        return Message(QT_TRANSLATE_NOOP("PortStatus", "invalid port %1: write a hexadecimal address with 0x (0x378)"),
+                       {quoted(given)});
     unsigned long value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
                                            hex ? 16 : 10);
     (void)end;
     if (ec != std::errc() || value < 1 || value > 0xffff)
-        return "invalid port " + quoted(given) + ": an I/O address lies between 0x1 and 0xffff";
+        return Message(QT_TRANSLATE_NOOP("PortStatus", "invalid port %1: an I/O address lies between 0x1 and 0xffff"),
+                       {quoted(given)});
     return PortChoice::at(static_cast<std::uint16_t>(value));
 }
 
-std::variant<PortChoice, std::string> device(std::string path, std::string_view given,
+std::variant<PortChoice, Message> device(std::string path, std::string_view given,
                                              PortSystem &system)
 {
     PortSystem::NodeFacts node;
@@ -77,20 +79,25 @@ std::variant<PortChoice, std::string> device(std::string path, std::string_view 
         // /dev/parportN appears when ppdev is loaded; the panel waits for it.
         if (path.starts_with(kDevDir) && isParportName(std::string_view(path).substr(kDevDir.size())))
             return PortChoice::deviceNode(std::move(path));
-        return "invalid port " + quoted(given) + ": no such device";
+        return Message(QT_TRANSLATE_NOOP("PortStatus", "invalid port %1: no such device"), {quoted(given)});
     }
     if (rc < 0)
-        return "invalid port " + quoted(given) + ": " + std::generic_category().message(-rc);
+        return Message(QT_TRANSLATE_NOOP("PortStatus", "invalid port %1: %2"),
+                       {quoted(given), Message::plain(std::generic_category().message(-rc))});
     if (!node.characterDevice || node.major != kPpdevMajor)
-        return "invalid port " + quoted(given) + ": "
-            + (node.resolved != path ? node.resolved + " is" : "it is")
-            + " not a parallel-port device (ppdev, /dev/parportN)";
+        return node.resolved != path
+            ? Message(QT_TRANSLATE_NOOP("PortStatus", "invalid port %1: %2 is not a parallel-port device "
+                                                      "(ppdev, /dev/parportN)"),
+                      {quoted(given), Message::plain(node.resolved)})
+            : Message(QT_TRANSLATE_NOOP("PortStatus", "invalid port %1: it is not a parallel-port device "
+                                                      "(ppdev, /dev/parportN)"),
+                      {quoted(given)});
     return PortChoice::deviceNode(std::move(path));
 }
 
 } // namespace
 
-std::variant<PortChoice, std::string> parsePortChoice(std::string_view given, PortSystem &system)
+std::variant<PortChoice, Message> parsePortChoice(std::string_view given, PortSystem &system)
 {
     const std::string_view text = trimmed(given);
     if (text.empty())

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "message.h"
 #include "port_system.h"
 
 // Which parallel port's data register the panel drives: an I/O address, matched against
@@ -37,7 +38,7 @@ inline constexpr unsigned kPpdevMajor = 99;
 // A device must be a ppdev character device once symbolic links are resolved; it is
 // looked at, never opened.  A /dev/parportN that is not there yet is taken: ppdev may be
 // loaded later.  Gives the choice, or one line saying what is wrong with the value.
-std::variant<PortChoice, std::string> parsePortChoice(std::string_view text, PortSystem &system);
+std::variant<PortChoice, Message> parsePortChoice(std::string_view text, PortSystem &system);
 
 // A name for the port that is the same whichever way it was chosen ("0x378" for both
 // --port 0x378 and --port /dev/parport0), so two panels can tell they would drive one

@@ -8,6 +8,8 @@
 
 #include <variant>
 
+#include "i18n.h"
+
 namespace command_line {
 
 namespace {
@@ -25,8 +27,9 @@ const char *const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "s
 
 QString helpText()
 {
-    return QStringLiteral(
-        "Usage: varelto [--port PORT] [--on-exit hold|release]\n"
+    //: The whole of varelto --help.  Options, values and commands stay as they are; keep
+    //: the columns lined up.
+    return i18n::translate("command_line", "Usage: varelto [--port PORT] [--on-exit hold|release]\n"
         "Control panel for a three-phase stepping device on a PC parallel port.\n"
         "\n"
         "Options:\n"
@@ -51,8 +54,9 @@ Outcome usageError(const QString &problem)
 {
     Outcome outcome;
     outcome.exitStatus = kUsageError;
-    outcome.error = kProgram + QStringLiteral(": ") + problem
-        + QStringLiteral("; see varelto --help");
+    //: One line on standard error: %1 is what is wrong with the command line.
+    outcome.error = kProgram + QStringLiteral(": ")
+        + i18n::translate("command_line", "%1; see varelto --help").arg(problem);
     return outcome;
 }
 
@@ -64,6 +68,23 @@ QString clause(QString text)
     if (!text.isEmpty())
         text[0] = text[0].toLower();
     return text.replace(QLatin1Char('\n'), QLatin1String("; "));
+}
+
+// The parser's own words are Qt's, in English: the line says the same in the user's
+// language.  The option's name is what the parser quotes.
+QString parseProblem(const QCommandLineParser &parser)
+{
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
+        return i18n::translate("command_line", "unknown option '%1'").arg(unknown.first());
+    const QString text = parser.errorText();
+    const qsizetype open = text.indexOf(QLatin1Char('\''));
+    const qsizetype close = text.lastIndexOf(QLatin1Char('\''));
+    const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
+    if (text.startsWith(QLatin1String("Missing value")) && !option.isEmpty())
+        return i18n::translate("command_line", "missing value after '%1'").arg(option);
+    if (text.startsWith(QLatin1String("Unexpected value")) && !option.isEmpty())
+        return i18n::translate("command_line", "'%1' takes no value").arg(option);
+    return clause(text);
 }
 
 } // namespace
@@ -92,7 +113,7 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
         parser.addOption(QCommandLineOption(QLatin1String(name)));
 
     if (!parser.parse(arguments))
-        return usageError(clause(parser.errorText()));
+        return usageError(parseProblem(parser));
 
     if (parser.isSet(help)) {
         Outcome outcome;
@@ -105,18 +126,19 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
         return outcome;
     }
     if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty())
-        return usageError(QStringLiteral("unexpected argument '%1'").arg(stray.first()));
+        return usageError(i18n::translate("command_line", "unexpected argument '%1'").arg(stray.first()));
 
     Outcome outcome;
     outcome.run = true;
     for (const auto *option : {&port, &onExit}) {
         if (parser.values(*option).size() > 1)
-            return usageError(QStringLiteral("--%1 given more than once").arg(option->names().first()));
+            return usageError(i18n::translate("command_line", "--%1 given more than once")
+                                  .arg(option->names().first()));
     }
     if (parser.isSet(port)) {
         auto choice = parsePortChoice(parser.value(port).toStdString(), system);
-        if (const auto *problem = std::get_if<std::string>(&choice))
-            return usageError(QString::fromStdString(*problem));
+        if (const auto *problem = std::get_if<Message>(&choice))
+            return usageError(i18n::translate(*problem));
         outcome.options.port = std::get<PortChoice>(std::move(choice));
     }
     if (parser.isSet(onExit)) {
@@ -124,8 +146,14 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
         if (value == QLatin1String("release"))
             outcome.options.onExit = OnExit::Release;
         else if (value != QLatin1String("hold"))
-            return usageError(QStringLiteral("invalid value '%1' for --on-exit: "
-                                             "use hold or release").arg(value));
+            return usageError(i18n::translate("command_line", "invalid value '%1' for --on-exit: "
+                                                                "use hold or release").arg(value));
+    }
+    // The last one given, as Qt takes it.
+    for (const auto &[name, value] : {std::pair{"platform", &outcome.options.platform},
+                                      std::pair{"display", &outcome.options.display}}) {
+        if (parser.isSet(QLatin1String(name)))
+            *value = parser.values(QLatin1String(name)).constLast();
     }
     return outcome;
 }

@@ -24,6 +24,10 @@ struct Options
 {
     PortChoice port = PortChoice::defaultPort();
     OnExit onExit = OnExit::Hold;
+    // Qt's -platform and -display where given, empty otherwise: the start-up looks for the
+    // display where Qt will.
+    QString platform;
+    QString display;
 };
 
 struct Outcome

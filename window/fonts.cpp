@@ -56,7 +56,12 @@ void WarmUp::wait()
 const std::vector<StandIn> &standIns()
 {
     static const std::vector<StandIn> list = {
-        {QStringLiteral("Tahoma"), {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}},
+        // Regular only.  fonts-wine's tahomabd.ttf has Tahoma Bold's widths but regular
+        // strokes: outlines and 13-pixel bitmaps alike are no heavier than tahoma.ttf's.
+        // Registered, it would be the family's bold face and drawn as it is; without it,
+        // bold is asked of a family with a regular face only, and Qt's FreeType engine
+        // emboldens the outlines (about a pixel at 13 px).
+        {QStringLiteral("Tahoma"), {QStringLiteral("tahoma.ttf")}},
         {QStringLiteral("MS Sans Serif"), {QStringLiteral("ms_sans_serif.ttf")}},
     };
     return list;

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QThread>
+#include <QToolTip>
 
 #include "fonts.h"
 #include "led.h"
@@ -151,10 +152,12 @@ void frmVarelto::createControls()
 {
     // Created in tab-index order, which is also the focus chain.
     Frame1 = frame(this, "Frame1", kFrame1);
+    Frame1->installEventFilter(this); // where its tooltip shows
     for (std::size_t i = 0; i < Leds.size(); ++i) {
         Leds[i] = new Led(Frame1);
         Leds[i]->setObjectName(QStringLiteral("Leds%1").arg(i));
-        Leds[i]->setAccessibleName(QStringLiteral("Fase %1").arg(i + 1));
+        //: Accessible name of one of the three indicators, 1 to 3 from the left.
+        Leds[i]->setAccessibleName(tr("Phase %1").arg(i + 1));
         Leds[i]->setGeometry(kLeds[i].pixels());
     }
 
@@ -173,10 +176,10 @@ void frmVarelto::createControls()
     cmdMas = button(Frame3, "cmdMas", QStringLiteral("+"), kCmdMas, speed);
     cmdMen = button(Frame3, "cmdMen", QStringLiteral("-"), kCmdMen, speed);
 
-    cmdIzq->setAccessibleName(QStringLiteral("Girar a la izquierda"));
-    cmdDer->setAccessibleName(QStringLiteral("Girar a la derecha"));
-    cmdMas->setAccessibleName(QStringLiteral("Más rápido"));
-    cmdMen->setAccessibleName(QStringLiteral("Más lento"));
+    cmdIzq->setAccessibleName(tr("Turn left"));
+    cmdDer->setAccessibleName(tr("Turn right"));
+    cmdMas->setAccessibleName(tr("Faster"));
+    cmdMen->setAccessibleName(tr("Slower"));
 
     setTabOrder(cmdIzq, cmdDer);
     setTabOrder(cmdDer, cmdMas);
@@ -208,7 +211,7 @@ void frmVarelto::Form_Load()
 void frmVarelto::paint(std::int16_t index, ColourNumber colour)
 {
     if (QThread::currentThread() == thread()) {
-        Leds.at(static_cast<std::size_t>(index))->setBackColor(colour);
+        showColour(static_cast<std::size_t>(index), colour);
         return;
     }
     if (!m_mirrorQueued.exchange(true))
@@ -224,14 +227,58 @@ void frmVarelto::mirrorPhase()
     for (std::int16_t i = 0; i < 3; ++i) {
         const auto colour = i == lit ? colourFromText(m_ring.Colores.at(static_cast<std::size_t>(i)))
                                      : colour::kGrey;
-        Leds.at(static_cast<std::size_t>(i))->setBackColor(colour);
+        showColour(static_cast<std::size_t>(i), colour);
+    }
+}
+
+// An indicator's colour, and its state in words for assistive technologies.  Told only
+// when it changes: at fifty steps a second two indicators change per step.
+void frmVarelto::showColour(std::size_t index, ColourNumber colour)
+{
+    Led *led = Leds.at(index);
+    if (led->backColor() == colour)
+        return;
+    led->setBackColor(colour);
+    led->setAccessibleDescription(stateWords(colour));
+}
+
+QString frmVarelto::stateWords(ColourNumber colour)
+{
+    switch (colour) {
+    case colour::kRed:
+        //: Accessible description of a lit indicator.
+        return tr("lit (red)");
+    case colour::kYellow:
+        return tr("lit (yellow)");
+    case colour::kGreen:
+        return tr("lit (green)");
+    case colour::kGrey:
+        //: Accessible description of an unlit indicator.
+        return tr("off");
+    default:
+        return tr("lit (%1)").arg(toQColor(colour).name());
     }
 }
 
 void frmVarelto::showPortStatus(const PortStatus &status)
 {
     setWindowTitle(captionFor(status));
-    setToolTip(QString::fromStdString(status.fullLine()));
+    // Only over the indicators, which mirror the port: a tooltip on the window would pop
+    // up over whichever control the pointer rests on, wider than the window.
+    Frame1->setToolTip(statusLine(status));
+}
+
+// The full line is some hundred characters: shown where the pointer is, it would lie over
+// the buttons.  It hangs below the window instead, and goes when the pointer leaves the
+// indicators' frame.
+bool frmVarelto::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Frame1 && event->type() == QEvent::ToolTip) {
+        if (!Frame1->toolTip().isEmpty())
+            QToolTip::showText(mapToGlobal(QPoint(0, height())), Frame1->toolTip(), Frame1, Frame1->rect());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmVarelto::keyPressEvent(QKeyEvent *event)

@@ -46,8 +46,12 @@ public:
     // thread repaint all three from Posicion instead (mirrorPhase).
     void paint(std::int16_t index, ColourNumber colour) override;
 
-    // Shows in the caption which port is driven, the full line as tooltip.
+    // Shows in the caption whether the motor is driven, and the full status line as the
+    // tooltip of the indicators' frame.
     void showPortStatus(const PortStatus &status);
+
+    // An indicator's state as its accessible description tells it: "lit (red)", "off".
+    static QString stateWords(ColourNumber colour);
 
     const PhaseRing &ring() const { return m_ring; }
     TickTimer &timer() { return tmr; }
@@ -58,6 +62,7 @@ public:
 protected:
     // Enter and Escape do nothing: the panel has no default and no cancel button.
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void tmr_Timer();
@@ -70,6 +75,7 @@ private:
     void Form_Load();
     void createControls();
     void mirrorPhase();
+    void showColour(std::size_t index, ColourNumber colour);
 
     PhaseRing m_ring;
     TickTimer tmr;

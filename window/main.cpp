@@ -6,10 +6,14 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "display_check.h"
 #include "exit_signals.h"
 #include "fonts.h"
 #include "frmvarelto.h"
+#include "i18n.h"
 #include "parallel_port.h"
+#include "port_caption.h"
+#include "port_notice.h"
 #include "port_watch.h"
 #include "process_start.h"
 #include "realtime.h"
@@ -29,6 +33,8 @@ void print(std::FILE *stream, const QString &text)
 int main(int argc, char *argv[])
 {
     process_start::harden(); // before anything opens a descriptor or writes
+    i18n::load();            // the user's language, for every line from here on
+
     // Read before anything else: help, the version or a wrong value never reach a display
     // or a port.  Without arguments the panel starts as it always has, on 0x378.
     command_line::Outcome command;
@@ -43,6 +49,15 @@ int main(int argc, char *argv[])
         return command.exitStatus;
     }
     const command_line::Options &options = command.options;
+    // Where the window will show, settled before Qt starts, which would abort with a core
+    // dump when it finds no display.  The X server's connection made to find it stays
+    // open until Qt has its own.
+    display_check::KeptConnection displayFound;
+    if (const QString problem = display_check::settle(options.platform, options.display, displayFound);
+        !problem.isEmpty()) {
+        print(stderr, QStringLiteral("varelto: ") + problem + QLatin1Char('\n'));
+        return display_check::kNoDisplay;
+    }
 
     process_start::refuseHostileScaleFactor();
     bool spareThread = false;
@@ -53,6 +68,8 @@ int main(int argc, char *argv[])
     // (it ends before the stepping thread starts).
     fonts::WarmUp fontSystem(spareThread);
     QApplication app(argc, argv);
+    displayFound.release(); // Qt has its own connection now
+    i18n::install();
     fontSystem.wait();
     QApplication::setApplicationName(QStringLiteral("Varelto"));
     QApplication::setApplicationVersion(QStringLiteral(VARELTO_VERSION));
@@ -66,8 +83,11 @@ int main(int argc, char *argv[])
         const auto system = machinePortSystem();
         const QString identity = QString::fromStdString(portIdentity(options.port, *system));
         if (!single.claim(identity)) {
-            print(stderr, QStringLiteral("varelto: a panel for %1 is already running on this machine; "
-                                         "brought it to the front\n").arg(identity));
+            print(stderr, QStringLiteral("varelto: ")
+                      + QCoreApplication::translate("main", "a panel for %1 is already running on "
+                                                            "this machine; brought it to the front")
+                            .arg(identity)
+                      + QLatin1Char('\n'));
             return 0;
         }
     }
@@ -80,16 +100,26 @@ int main(int argc, char *argv[])
         frmVarelto window(port, nullptr,
                           spareThread ? TickTimer::Delivery::OwnThread : TickTimer::Delivery::EventThread);
         const long stepper = window.timer().steppingThreadId();
-        const std::string noStepper = spareThread ? window.timer().threadProblem()
-                                                  : "the process limit leaves no thread to spare";
+        const std::string noStepper =
+            spareThread ? window.timer().threadProblem()
+                        : QCoreApplication::translate("main", "the process limit leaves no thread to spare")
+                              .toStdString();
         port.setNote(stepper ? realtime::note(realtime::request(stepper))
-                             : ", steps on the window's thread: " + noStepper);
+                             : QCoreApplication::translate("main", ", steps on the window's thread: %1")
+                                   .arg(QString::fromStdString(noStepper))
+                                   .toStdString());
+        // Standard error hears each status as the window shows it, in the user's language.
+        port.setStatusWords([](const PortStatus &s) { return statusLine(s).toStdString(); });
 
         // The port binds at the start-up byte, just before the window first shows; the
         // caption then tells whether the device is really driven.  A step's write may
         // report from the stepping thread: the window hears of it on its own thread.
-        port.setStatusListener([&window](const PortStatus &s) {
-            QMetaObject::invokeMethod(&window, [&window, s] { window.showPortStatus(s); });
+        PortNotice notice;
+        port.setStatusListener([&window, &notice](const PortStatus &s) {
+            QMetaObject::invokeMethod(&window, [&window, &notice, s] {
+                window.showPortStatus(s);
+                notice.showPortStatus(s);
+            });
         });
         window.showPortStatus(port.status());
         QObject::connect(&single, &SinglePanel::raiseRequested, &window, [&window] {

@@ -3,34 +3,47 @@
 
 #include "port_caption.h"
 
+#include "i18n.h"
+
 namespace {
 
-const QString kProduct = QStringLiteral("Varelto");
-
-// The port in the caption's own words.  A device path reads the same in any language;
-// the port layer's other texts are for standard error and the tooltip.
-QString portName(const PortStatus &status)
+// Each word follows "Varelto - " in a title bar that holds about twenty characters.
+QString stateWord(const PortStatus &status)
 {
-    const QString chosen = QString::fromStdString(status.chosen);
-    if (status.access == PortStatus::Access::DirectIo)
-        return QStringLiteral("puerto ") + chosen + QStringLiteral(" (E/S directa)");
-    return status.where.empty() ? QStringLiteral("puerto ") + chosen : QString::fromStdString(status.where);
+    if (status.failed)
+        //: Caption word: a write to the port failed after it was bound.  Keep it short.
+        return i18n::translate("PortCaption", "port error");
+    switch (status.access) {
+    case PortStatus::Access::Unbound:
+        break;
+    case PortStatus::Access::Device:
+    case PortStatus::Access::DirectIo:
+        //: Caption word: the port is driven, the motor follows the indicators.  Keep it short.
+        return i18n::translate("PortCaption", "driving");
+    case PortStatus::Access::Simulated:
+        //: Caption word: no port could be driven, nothing reaches the motor.  Keep it short.
+        return i18n::translate("PortCaption", "simulated");
+    }
+    return {};
 }
 
 } // namespace
 
 QString captionFor(const PortStatus &status)
 {
-    if (status.failed)
-        return kProduct + QStringLiteral(" - error en ") + portName(status);
-    switch (status.access) {
-    case PortStatus::Access::Unbound:
-        return kProduct;
-    case PortStatus::Access::Device:
-    case PortStatus::Access::DirectIo:
-        return kProduct + QStringLiteral(" - ") + portName(status);
-    case PortStatus::Access::Simulated:
-        return kProduct + QStringLiteral(" - puerto simulado");
-    }
-    return kProduct;
+    const QString product = QStringLiteral("Varelto");
+    const QString word = stateWord(status);
+    return word.isEmpty() ? product : product + QStringLiteral(" - ") + word;
+}
+
+QString portLine(const PortStatus &status)
+{
+    if (status.message.empty())
+        return QString::fromStdString(status.line);
+    return i18n::translate(status.message);
+}
+
+QString statusLine(const PortStatus &status)
+{
+    return portLine(status) + QString::fromStdString(status.note);
 }

@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "i18n.h"
+
 namespace process_start {
 
 namespace {
@@ -63,9 +65,9 @@ std::optional<QString> scaleFactorProblem(const QByteArray &value)
     bool ok = false;
     const double scale = value.toDouble(&ok); // as Qt reads it
     if (!ok || !std::isfinite(scale))
-        return QStringLiteral("not a number");
+        return i18n::translate("process_start", "not a number");
     if (scale < kSmallestScale || scale > kLargestScale)
-        return QStringLiteral("outside %1 to %2").arg(kSmallestScale).arg(kLargestScale);
+        return i18n::translate("process_start", "outside %1 to %2").arg(kSmallestScale).arg(kLargestScale);
     return std::nullopt;
 }
 
@@ -76,8 +78,11 @@ void refuseHostileScaleFactor()
     if (!problem)
         return;
     qunsetenv(kScaleVariable);
-    sayLine("varelto: ignoring " + QByteArray(kScaleVariable) + '=' + printable(value) + ": "
-            + problem->toLocal8Bit() + "; the panel starts at scale 1\n");
+    sayLine("varelto: "
+            + i18n::translate("process_start", "ignoring %1: %2; the panel starts at scale 1")
+                  .arg(QString::fromLocal8Bit(QByteArray(kScaleVariable) + '=' + printable(value)), *problem)
+                  .toLocal8Bit()
+            + '\n');
 }
 
 int threadRoom(int enough, QString *why)
@@ -112,9 +117,12 @@ bool enoughThreads(bool &spare)
     spare = room > needed;
     if (room >= needed)
         return true;
-    sayLine("varelto: cannot start: the process limit (ulimit -u) leaves room for "
-            + QByteArray::number(room) + " of the " + QByteArray::number(needed)
-            + " threads the display needs (" + why.toLocal8Bit() + ")\n");
+    sayLine("varelto: "
+            + i18n::translate("process_start", "cannot start: the process limit (ulimit -u) leaves room for "
+                                               "%1 of the %2 threads the display needs (%3)")
+                  .arg(QString::number(room), QString::number(needed), why)
+                  .toLocal8Bit()
+            + '\n');
     return false;
 }
 

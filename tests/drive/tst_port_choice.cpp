@@ -55,7 +55,7 @@ void TestPortChoice::readsAddressesAndDevices()
     sys.describeTwoPortDesktop();
     const auto result = parsePortChoice(value.toStdString(), sys);
     const auto *got = std::get_if<PortChoice>(&result);
-    QVERIFY2(got, std::get_if<std::string>(&result) ? std::get<std::string>(result).c_str() : "");
+    QVERIFY2(got, std::get_if<Message>(&result) ? std::get<Message>(result).english().c_str() : "");
     QCOMPARE(*got, choice);
     for (const auto &call : sys.calls)
         QVERIFY2(call.starts_with("inspect "), call.c_str()); // looked at, never opened
@@ -105,8 +105,10 @@ void TestPortChoice::refusesWhatIsNotAPort()
     ScriptedPortSystem sys;
     sys.describeTwoPortDesktop();
     const auto result = parsePortChoice(value.toStdString(), sys);
-    const auto *line = std::get_if<std::string>(&result);
-    QVERIFY2(line, "taken as a port");
+    const auto *said = std::get_if<Message>(&result);
+    QVERIFY2(said, "taken as a port");
+    const std::string english = said->english();
+    const std::string *line = &english;
     QVERIFY2(QString::fromStdString(*line).contains(problem), line->c_str());
     QVERIFY(!line->empty() && line->find('\n') == std::string::npos);
     for (const auto &call : sys.calls)

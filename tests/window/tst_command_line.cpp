@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "command_line.h"
+#include "i18n.h"
 #include "scripted_port_system.h"
 
 Q_DECLARE_METATYPE(PortChoice)
@@ -29,6 +30,9 @@ private slots:
     void startsThePanel();
     void endsAtOnce_data();
     void endsAtOnce();
+    void qtsDisplayOptionsAreKeptForTheStartUp();
+    void speaksTheUsersLanguage_data();
+    void speaksTheUsersLanguage();
 };
 
 void TestCommandLine::startsThePanel_data()
@@ -122,6 +126,57 @@ void TestCommandLine::endsAtOnce()
         QVERIFY2(call.starts_with("inspect "), call.c_str());
     QVERIFY(sys.dataRegister.empty());
     QVERIFY(sys.told.empty());
+}
+
+void TestCommandLine::qtsDisplayOptionsAreKeptForTheStartUp()
+{
+    ScriptedPortSystem sys;
+    sys.describeTwoPortDesktop();
+    auto outcome = command_line::parse(argv("-platform wayland --port 0x278 -display :3"), sys);
+    QVERIFY(outcome.run);
+    QCOMPARE(outcome.options.platform, QStringLiteral("wayland"));
+    QCOMPARE(outcome.options.display, QStringLiteral(":3"));
+    // As Qt reads them: the last one given counts.
+    outcome = command_line::parse(argv("--platform xcb -platform offscreen"), sys);
+    QCOMPARE(outcome.options.platform, QStringLiteral("offscreen"));
+    QVERIFY(outcome.options.display.isEmpty());
+}
+
+void TestCommandLine::speaksTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("said"); // a piece of standard output or of the error line
+
+    QTest::newRow("help in Spanish") << "es" << "--help" << "Uso: varelto [--port PUERTO]";
+    QTest::newRow("help in English") << "en" << "--help" << "Usage: varelto [--port PORT]";
+    QTest::newRow("unknown option in Spanish") << "es" << "--prot 1" << "opción desconocida 'prot'; véase varelto --help";
+    QTest::newRow("missing value in Spanish") << "es" << "--port" << "falta un valor tras '--port'";
+    QTest::newRow("value for a flag in Spanish") << "es" << "--help=yes" << "'--help' no lleva valor";
+    QTest::newRow("stray argument in Spanish") << "es" << "now" << "argumento inesperado 'now'";
+    QTest::newRow("twice in Spanish") << "es" << "--on-exit hold --on-exit hold" << "--on-exit indicado más de una vez";
+    QTest::newRow("exit state in Spanish") << "es" << "--on-exit off" << "valor no válido 'off' para --on-exit";
+    QTest::newRow("unknown option in English") << "en" << "--prot 1" << "unknown option 'prot'; see varelto --help";
+    QTest::newRow("port value in Spanish") << "es" << "--port /etc/passwd"
+                                           << "puerto no válido '/etc/passwd': no es un dispositivo de puerto paralelo";
+}
+
+// Help and the option errors come before any QApplication, so before tr() could work.
+void TestCommandLine::speaksTheUsersLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, arguments);
+    QFETCH(QString, said);
+
+    i18n::load(language);
+    auto english = qScopeGuard([] { i18n::load(QStringLiteral("en")); });
+    ScriptedPortSystem sys;
+    sys.describeTwoPortDesktop();
+    const auto outcome = command_line::parse(argv(arguments), sys);
+    QVERIFY(!outcome.run);
+    QVERIFY2((outcome.out + outcome.error).contains(said), qPrintable(outcome.out + outcome.error));
+    if (!outcome.error.isEmpty())
+        QVERIFY(outcome.error.startsWith(QLatin1String("varelto: ")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

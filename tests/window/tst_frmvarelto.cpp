@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStyleOptionButton>
+#include <QToolTip>
 #include <QWindow>
 
 #include "fonts.h"
+#include "i18n.h"
 #include "led.h"
+#include "port_caption.h"
 #include "port_status.h"
 #include "window_fixture.h"
 
@@ -44,8 +47,11 @@ private slots:
 
     void indicatorsShowTheLitPhase_data();
     void indicatorsShowTheLitPhase();
-    void captionTellsWhichPortIsDriven_data();
-    void captionTellsWhichPortIsDriven();
+    void labelsAreDrawnHeavierThanRegular_data();
+    void labelsAreDrawnHeavierThanRegular();
+    void captionTellsWhetherTheMotorIsDriven_data();
+    void captionTellsWhetherTheMotorIsDriven();
+    void onlyTheIndicatorsCarryTheFullLine();
 };
 
 namespace {
@@ -465,17 +471,19 @@ void TestFrmVarelto::indicatorsShowTheLitPhase_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("lit");
+    QTest::addColumn<QString>("litWords"); // the lit indicator's accessible description
 
-    QTest::newRow("after start-up: left red") << "" << 0;
-    QTest::newRow("one step forward: middle yellow") << "t" << 1;
-    QTest::newRow("one step back: right green") << "<t" << 2;
-    QTest::newRow("three steps: round to the left") << "ttt" << 0;
+    QTest::newRow("after start-up: left red") << "" << 0 << "lit (red)";
+    QTest::newRow("one step forward: middle yellow") << "t" << 1 << "lit (yellow)";
+    QTest::newRow("one step back: right green") << "<t" << 2 << "lit (green)";
+    QTest::newRow("three steps: round to the left") << "ttt" << 0 << "lit (red)";
 }
 
 void TestFrmVarelto::indicatorsShowTheLitPhase()
 {
     QFETCH(QString, script);
     QFETCH(int, lit);
+    QFETCH(QString, litWords);
 
     Panel p;
     p.w.show();
@@ -493,48 +501,195 @@ void TestFrmVarelto::indicatorsShowTheLitPhase()
         const QColor corner = pixel(img, origin + QPointF(0.5, 0.5));
         QCOMPARE(corner, pixel(img, origin + QPointF(-3.5, 9.5)));
         QVERIFY(corner != want);
+        // A screen reader hears the same: its name, and lit in which colour or off.
+        QCOMPARE(led->accessibleName(), QStringLiteral("Phase %1").arg(i + 1));
+        QCOMPARE(led->accessibleDescription(), i == lit ? litWords : QStringLiteral("off"));
     }
 }
 
-void TestFrmVarelto::captionTellsWhichPortIsDriven_data()
+namespace {
+
+// Dark pixels of a widget as drawn, and their mean run along a row: how wide a stroke is.
+struct Ink
 {
+    int dark = 0;
+    double strokeWidth = 0;
+};
+
+Ink inkOf(QWidget *w)
+{
+    const QImage img = w->grab().toImage();
+    Ink ink;
+    int runs = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        bool inRun = false;
+        for (int x = 0; x < img.width(); ++x) {
+            const bool dark = qGray(img.pixel(x, y)) < 128;
+            ink.dark += dark;
+            runs += dark && !inRun;
+            inRun = dark;
+        }
+    }
+    ink.strokeWidth = runs ? double(ink.dark) / runs : 0;
+    return ink;
+}
+
+} // namespace
+
+void TestFrmVarelto::labelsAreDrawnHeavierThanRegular_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Sentido de giro") << "Label1";
+    QTest::newRow("Velocidad") << "Label2";
+}
+
+// Whatever family stands in, a bold label must look bold: its strokes visibly heavier
+// than the same text in the same family's regular face, drawn the same way.  (A bold
+// face whose outlines are regular, as fonts-wine's tahomabd.ttf, reports bold and draws
+// one dark pixel more in two hundred.)
+void TestFrmVarelto::labelsAreDrawnHeavierThanRegular()
+{
+    QFETCH(QString, name);
+
+    Panel p;
+    p.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.w));
+    auto *label = p.child<QLabel>(name);
+    QVERIFY(label);
+
+    QLabel regular(label->text(), label->parentWidget());
+    regular.setGeometry(label->geometry());
+    regular.setAlignment(label->alignment());
+    QFont face = label->font();
+    face.setWeight(QFont::Normal);
+    regular.setFont(face);
+    regular.show();
+
+    const Ink bold = inkOf(label);
+    const Ink plain = inkOf(&regular);
+    const QString seen = QStringLiteral("%1 bold: %2 dark pixels, strokes %3 px; regular: %4, %5 px")
+                             .arg(fonts::drawnFamily(label->font()))
+                             .arg(bold.dark).arg(bold.strokeWidth, 0, 'f', 2)
+                             .arg(plain.dark).arg(plain.strokeWidth, 0, 'f', 2);
+    qInfo("%s", qPrintable(seen));
+    // DejaVu Sans Bold draws about a third more ink than its regular face, the emboldened
+    // stand-in half as much again at 13 px and a quarter more at 26 px.
+    QVERIFY2(plain.dark > 0, qPrintable(seen));
+    QVERIFY2(bold.dark >= plain.dark * 1.15, qPrintable(seen));
+    QVERIFY2(bold.strokeWidth >= plain.strokeWidth * 1.15, qPrintable(seen));
+}
+
+void TestFrmVarelto::captionTellsWhetherTheMotorIsDriven_data()
+{
+    QTest::addColumn<QString>("language");
     QTest::addColumn<int>("access");
     QTest::addColumn<bool>("failed");
-    QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("caption");
 
     using A = PortStatus::Access;
-    QTest::newRow("not bound yet") << int(A::Unbound) << false << "" << "Varelto";
-    QTest::newRow("ppdev device") << int(A::Device) << false << "/dev/parport0 (0x378)"
-                                  << "Varelto - /dev/parport0 (0x378)";
-    QTest::newRow("ppdev device, unnamed") << int(A::Device) << false << ""
-                                           << "Varelto - puerto 0x378";
-    QTest::newRow("direct I/O") << int(A::DirectIo) << false << "I/O port 0x378"
-                                << "Varelto - puerto 0x378 (E/S directa)";
-    QTest::newRow("simulated") << int(A::Simulated) << false << "" << "Varelto - puerto simulado";
-    QTest::newRow("device failed") << int(A::Device) << true << "/dev/parport0 (0x378)"
-                                   << "Varelto - error en /dev/parport0 (0x378)";
-    QTest::newRow("direct I/O failed") << int(A::DirectIo) << true << "I/O port 0x378"
-                                       << "Varelto - error en puerto 0x378 (E/S directa)";
+    const struct
+    {
+        const char *name;
+        A access;
+        bool failed;
+        const char *en;
+        const char *es;
+    } rows[] = {
+        {"not bound yet", A::Unbound, false, "Varelto", "Varelto"},
+        {"ppdev device", A::Device, false, "Varelto - driving", "Varelto - conectado"},
+        {"direct I/O", A::DirectIo, false, "Varelto - driving", "Varelto - conectado"},
+        {"simulated", A::Simulated, false, "Varelto - simulated", "Varelto - simulado"},
+        {"device failed", A::Device, true, "Varelto - port error", "Varelto - error"},
+        {"direct I/O failed", A::DirectIo, true, "Varelto - port error", "Varelto - error"},
+    };
+    for (const auto &r : rows) {
+        QTest::addRow("en: %s", r.name) << "en" << int(r.access) << r.failed << r.en;
+        QTest::addRow("es: %s", r.name) << "es" << int(r.access) << r.failed << r.es;
+    }
 }
 
-void TestFrmVarelto::captionTellsWhichPortIsDriven()
+void TestFrmVarelto::captionTellsWhetherTheMotorIsDriven()
 {
+    QFETCH(QString, language);
     QFETCH(int, access);
     QFETCH(bool, failed);
-    QFETCH(QString, where);
     QFETCH(QString, caption);
+
+    i18n::load(language);
+    i18n::install();
+    auto english = qScopeGuard([] { i18n::load(QStringLiteral("en")); });
 
     PortStatus s;
     s.access = PortStatus::Access(access);
     s.failed = failed;
-    s.where = where.toStdString();
-    s.line = "the port layer's full line for " + where.toStdString();
+    s.where = "/dev/parport0 (0x378)";
+    s.line = "the port layer's line";
 
     Panel p;
     p.w.showPortStatus(s);
     QCOMPARE(p.w.windowTitle(), caption);
-    QCOMPARE(p.w.toolTip(), QString::fromStdString(s.line));
+    // Room for it beside the icon and the buttons in a 261-pixel title bar.
+    QVERIFY2(caption.size() <= 20, qPrintable(caption));
+}
+
+// The full line is over the indicators, which mirror the port, and nowhere else: a
+// tooltip on the window or a button pops up over the control the pointer rests on.
+void TestFrmVarelto::onlyTheIndicatorsCarryTheFullLine()
+{
+    PortStatus s;
+    s.access = PortStatus::Access::Simulated;
+    s.line = "Simulated port: no parallel-port support loaded";
+    s.note = ", real-time priority 20";
+
+    Panel p;
+    p.w.showPortStatus(s);
+    p.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.w));
+
+    auto *frame = p.child<QWidget>(QStringLiteral("Frame1"));
+    QCOMPARE(frame->toolTip(), statusLine(s));
+    QVERIFY(frame->toolTip().endsWith(QLatin1String(", real-time priority 20")));
+    QStringList others;
+    for (auto *w : p.w.findChildren<QWidget *>()) {
+        if (w != frame && !w->toolTip().isEmpty())
+            others << w->objectName();
+    }
+    if (!p.w.toolTip().isEmpty())
+        others << p.w.objectName();
+    QVERIFY2(others.isEmpty(), qPrintable(others.join(QLatin1String(", "))));
+
+    // Over an indicator the frame's tooltip is the one that shows, below the window,
+    // where it covers none of the controls.
+    QHelpEvent over(QEvent::ToolTip, QPoint(12, 9), p.led(1)->mapToGlobal(QPoint(12, 9)));
+    QCoreApplication::sendEvent(p.led(1), &over);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), statusLine(s));
+    QWidget *tip = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    }
+    QVERIFY(tip);
+    // Where the screen leaves room below the window (at scale 2 the offscreen screen is
+    // smaller than the panel's place), the tooltip is below it.
+    const QRect screen = tip->screen()->geometry();
+    if (screen.bottom() - p.w.geometry().bottom() > tip->height() + 40) {
+        QVERIFY2(tip->geometry().top() > p.w.geometry().bottom(),
+                 qPrintable(QStringLiteral("tooltip at %1, %2; the window's bottom at %3")
+                                .arg(tip->x()).arg(tip->y()).arg(p.w.geometry().bottom())));
+    }
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    // Over any button none does.
+    for (const char *name : {"cmdIzq", "cmdDer", "cmdMas", "cmdMen"}) {
+        auto *b = p.button(name);
+        const QPoint middle = b->rect().center();
+        QHelpEvent overButton(QEvent::ToolTip, middle, b->mapToGlobal(middle));
+        QCoreApplication::sendEvent(b, &overButton);
+        QTest::qWait(20);
+        QVERIFY2(!QToolTip::isVisible(), name);
+    }
 }
 
 QTEST_MAIN(TestFrmVarelto)

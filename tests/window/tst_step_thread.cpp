@@ -205,6 +205,9 @@ void TestStepThread::bothThreadsAgreeThroughALongRunOfClicks()
                 const auto want = i == lit ? colourFromText(w.ring().Colores[static_cast<std::size_t>(i)])
                                            : colour::kGrey;
                 QCOMPARE(leds[static_cast<std::size_t>(i)]->backColor().value_or(0), want);
+                // What a screen reader says follows the colour on this path too.
+                QCOMPARE(leds[static_cast<std::size_t>(i)]->accessibleDescription(),
+                         frmVarelto::stateWords(want));
             }
             port.letGo();
             break;

@@ -3,6 +3,7 @@
 
 #include "realtime.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -18,6 +19,12 @@
 namespace realtime {
 
 namespace {
+
+// The reasons go into the status line, in the user's language.
+std::string inWords(const char *english)
+{
+    return QCoreApplication::translate("realtime", english).toStdString();
+}
 
 const QString kService = QStringLiteral("org.freedesktop.RealtimeKit1");
 const QString kPath = QStringLiteral("/org/freedesktop/RealtimeKit1");
@@ -65,7 +72,8 @@ std::string directly(long tid, Outcome &outcome)
         return {};
     }
     if (error == EPERM)
-        return "RLIMIT_RTPRIO is " + std::to_string(limit.rlim_cur);
+        return QCoreApplication::translate("realtime", "RLIMIT_RTPRIO is %1")
+            .arg(QString::number(limit.rlim_cur)).toStdString();
     return std::string("SCHED_FIFO: ") + std::strerror(error);
 }
 
@@ -85,7 +93,7 @@ std::string throughRealtimeKit(long tid, Outcome &outcome)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
-        return "no system bus for RealtimeKit";
+        return inWords(QT_TRANSLATE_NOOP("realtime", "no system bus for RealtimeKit"));
 
     int priority = kPriority;
     if (const QVariant max = rtkitProperty(bus, QStringLiteral("MaxRealtimePriority")); max.isValid())
@@ -94,7 +102,7 @@ std::string throughRealtimeKit(long tid, Outcome &outcome)
     if (const QVariant max = rtkitProperty(bus, QStringLiteral("RTTimeUSecMax")); max.isValid())
         rtTime = std::min(rtTime, static_cast<long>(max.toLongLong()));
     if (priority < 1)
-        return "RealtimeKit grants no real-time priority";
+        return inWords(QT_TRANSLATE_NOOP("realtime", "RealtimeKit grants no real-time priority"));
     boundRtTime(rtTime); // RealtimeKit refuses a process without this bound
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
@@ -108,7 +116,7 @@ std::string throughRealtimeKit(long tid, Outcome &outcome)
         return {};
     }
     if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
-        return "no RealtimeKit on the system bus";
+        return inWords(QT_TRANSLATE_NOOP("realtime", "no RealtimeKit on the system bus"));
     return "RealtimeKit: " + reply.errorMessage().toStdString();
 }
 
@@ -118,7 +126,7 @@ Outcome request(long tid)
 {
     Outcome outcome;
     if (tid <= 0) {
-        outcome.why = "no stepping thread";
+        outcome.why = inWords(QT_TRANSLATE_NOOP("realtime", "no stepping thread"));
         return outcome;
     }
     const std::string direct = directly(tid, outcome);
@@ -134,8 +142,10 @@ Outcome request(long tid)
 std::string note(const Outcome &outcome)
 {
     if (outcome.realtime)
-        return ", real-time priority " + std::to_string(outcome.priority);
-    return ", normal priority: " + outcome.why;
+        return QCoreApplication::translate("realtime", ", real-time priority %1")
+            .arg(outcome.priority).toStdString();
+    return QCoreApplication::translate("realtime", ", normal priority: %1")
+        .arg(QString::fromStdString(outcome.why)).toStdString();
 }
 
 } // namespace realtime

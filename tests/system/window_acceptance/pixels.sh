@@ -161,3 +161,69 @@ box_signature() {
     local file=$1 left=$2 top=$3 width=$4 height=$5
     convert "$file" -crop "${width}x${height}+${left}+${top}" +repage -format '%#' info: 2>/dev/null
 }
+
+# --- the caption in the title bar -------------------------------------------------------
+
+# The window manager's frame round a client: its ancestor just below the root.
+frame_of() {
+    local w=$1 parent root
+    root=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
+    while :; do
+        parent=$(xwininfo -id "$w" -children 2>/dev/null | sed -n 's/^  Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+        [ -n "$parent" ] || return 1
+        [ "$parent" = "$root" ] && { echo "$w"; return 0; }
+        w=$parent
+    done
+}
+
+# The title bar of a client's frame, as drawn while the window is active, to file $2: the
+# frame's rows above the client.
+title_bar() {
+    local client=$1 out=$2 frame fy cy
+    frame=$(frame_of "$client") || return 1
+    fy=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y:/ { print $NF }')
+    cy=$(xwininfo -id "$client" | awk '/Absolute upper-left Y:/ { print $NF }')
+    timeout 10 xdotool windowactivate --sync "$client" 2>/dev/null
+    sleep 0.4
+    grab -window "$frame" -crop "x$((cy - fy))+0+0" +repage "$out"
+}
+
+# The columns of a title bar whose pixels differ from the bar's own colour in their row
+# (the colour of column $2): prints "first last".  Only columns between $2 and $3 are
+# looked at, which keeps the icon and the buttons out.
+ink_columns() {
+    local file=$1 from=$2 to=$3
+    convert "$file" -depth 8 txt:- 2>/dev/null | awk -F'[,: ]+' -v L="$from" -v R="$to" '
+        /^[0-9]/ {
+            x = $1; y = $2
+            for (f = 3; f <= NF; f++) if ($f ~ /^#/) break
+            px[x, y] = $f; if (x == L) bar[y] = $f; if (y > rows) rows = y
+        }
+        END {
+            first = -1
+            for (x = L + 1; x < R; x++)
+                for (y = 0; y <= rows; y++)
+                    if (px[x, y] != bar[y]) { if (first < 0) first = x; last = x; break }
+            print first, (first < 0 ? -1 : last)
+        }'
+}
+
+# Whether the title bar of the panel's window ($1) shows the caption $2 whole.  A wide
+# window of another program (xmessage, $3) is given the same caption, where nothing can
+# cut it; its drawn text, cut out, must appear pixel for pixel in the panel's title bar.
+# A caption that was shortened or had an ellipsis put in does not.  Prints what was seen.
+caption_drawn_whole() {
+    local panel=$1 caption=$2 reference=$3 dir=$4 name first last search
+    name=$(tr -c 'A-Za-z0-9\n' _ <<<"$caption")
+    xprop -id "$reference" -f _NET_WM_NAME 8u -set _NET_WM_NAME "$caption"
+    title_bar "$reference" "$dir/title-wide-$name.png" || { echo "no title bar on the wide window"; return 1; }
+    title_bar "$panel" "$dir/title-$name.png" || { echo "no title bar on the panel's window"; return 1; }
+    read -r first last < <(ink_columns "$dir/title-wide-$name.png" 60 600)
+    if [ "$first" -lt 0 ]; then echo "no caption drawn on the wide window"; return 1; fi
+    convert "$dir/title-wide-$name.png" -crop "$((last - first + 3))x+$((first - 1))+0" +repage \
+        "$dir/caption-$name.png"
+    search=$(compare -metric AE -fuzz 10% -subimage-search "$dir/title-$name.png" \
+        "$dir/caption-$name.png" null: 2>&1)
+    echo "caption $((last - first + 1)) px wide as drawn whole; best place in the panel's title bar: ${search:-none}"
+    [[ $search == "0 @ "* ]]
+}

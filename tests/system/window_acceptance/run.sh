@@ -7,16 +7,19 @@
 # the mouse as an operator would, and judges it only by what the X server shows: window
 # properties and screenshots read pixel by pixel.
 #
-#   run.sh PROGRAM ARTEFACT_DIR
+#   run.sh PROGRAM ARTEFACT_DIR [NOTIFICATION_RECORDER]
 #
 # Every screenshot and log of a run lands in ARTEFACT_DIR/<date>-<time>-<pid>/ (also
 # reachable as ARTEFACT_DIR/latest).  Each check prints PASS or FAIL with what was seen
 # and the screenshot to look at; the exit status is 0 only if every check passed.
 set -uo pipefail
 
-program=${1:?usage: run.sh PROGRAM ARTEFACT_DIR}
-artefacts=${2:?usage: run.sh PROGRAM ARTEFACT_DIR}
+program=${1:?usage: run.sh PROGRAM ARTEFACT_DIR [NOTIFICATION_RECORDER]}
+artefacts=${2:?usage: run.sh PROGRAM ARTEFACT_DIR [NOTIFICATION_RECORDER]}
+recorder=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# The panel's words in both languages, as the program has them compiled in.
+translations=$here/../../../window/translations/varelto_es.ts
 # shellcheck source=SCRIPTDIR/x_session.sh
 . "$here/x_session.sh"
 # shellcheck source=SCRIPTDIR/pixels.sh
@@ -59,11 +62,17 @@ trap 'echo "FAIL  the run was stopped (over ${RUN_LIMIT_S} s, or interrupted); l
 started_pids+=($!)
 
 missing=""
-for tool in Xvfb openbox wmctrl xdotool xwininfo xprop xdpyinfo import convert setpriv timeout; do
+for tool in Xvfb openbox wmctrl xdotool xwininfo xprop xdpyinfo xmessage import convert compare \
+    dbus-daemon setpriv timeout; do
     command -v "$tool" >/dev/null 2>&1 || missing+=" $tool"
 done
 [ -z "$missing" ] || { echo "FAIL  missing tools:$missing (scripts/setup scripts/packages-test/window-acceptance.txt installs them)"; exit 1; }
 [ -x "$program" ] || { echo "FAIL  no program at $program"; exit 1; }
+[ -x "$recorder" ] || { echo "FAIL  no notification recorder at '$recorder'"; exit 1; }
+for locale in es_ES.UTF-8 C.UTF-8; do
+    [ "$(LANG=$locale LC_ALL=$locale locale charmap 2>/dev/null)" = UTF-8 ] ||
+        { echo "FAIL  the locale $locale is missing (scripts/setup scripts/packages-test/window-acceptance.txt installs it)"; exit 1; }
+done
 
 failed=0
 checked=0
@@ -165,11 +174,28 @@ check_walk() { # sense(fwd|back) what summary picture
     verdict $? "$what" "$s" "$picture"
 }
 
+# Every caption the panel can show, in English and Spanish: "Varelto - " and each state
+# word of the translations (context PortCaption), source and translation.
+panel_captions() {
+    awk '
+        /<name>/ { ctx = $0; gsub(/.*<name>|<\/name>.*/, "", ctx) }
+        ctx == "PortCaption" && /<source>/ { t = $0; gsub(/.*<source>|<\/source>.*/, "", t); print "Varelto - " t }
+        ctx == "PortCaption" && /<translation>/ { t = $0; gsub(/.*<translation>|<\/translation>.*/, "", t); print "Varelto - " t }
+    ' "$1"
+}
+
+# The buttons, hovered in turn.
+boxes_for_hover=("$BTN_IZQ" "$BTN_DER" "$BTN_MAS" "$BTN_MEN")
+hover_names=("<<" ">>" "+" "-")
+
 # --- start ------------------------------------------------------------------------------
 start_x "$run/xvfb.log" || give_up "the X server did not start (see xvfb.log)"
 start_wm "$run/openbox.log" || give_up "the window manager did not start (see openbox.log)"
+start_bus "$run" || give_up "the private session bus did not start (see bus.log)"
+start_recorder "$recorder" "$run/notifications.txt" ||
+    give_up "the recording notification service did not start (see notifications.txt.ready)"
 move_away
-start_program "$program" "$run/program.log"
+start_program "$program" "$run/program.log" C.UTF-8
 find_window 30
 case $? in
     0) ;;
@@ -208,9 +234,11 @@ title=$(xprop -id "$win" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_N
 verdict $? "caption begins with \"Varelto\"" "caption \"$title\"" "$run/window-framed.png"
 if compgen -G '/dev/parport*' >/dev/null; then
     echo "NOTE  this machine has a parallel port device; the simulated-port caption is not checked"
+    port_here=1
 else
-    [[ $title == *simulad* ]]
-    verdict $? "caption tells that the port is simulated" "caption \"$title\"" "$run/window-framed.png"
+    port_here=0
+    [ "$title" = "Varelto - simulated" ]
+    verdict $? "in English the caption says the port is simulated" "caption \"$title\"" "$run/window-framed.png"
 fi
 
 geometry() { # prints "x y width height" of the client area on the screen
@@ -268,6 +296,71 @@ icons=$(grep -o 'Icon ([0-9]* x [0-9]*)' "$run/properties.txt" | tr '\n' ' ')
 grep -q 'Icon (32 x 32)' <<<"$icons" && grep -q 'Icon (16 x 16)' <<<"$icons"
 verdict $? "carries an icon of 32 x 32 and one of 16 x 16 (_NET_WM_ICON)" "${icons:-no _NET_WM_ICON}" \
     "$run/window-framed.png"
+
+# --- the caption in the title bar, and the status line -------------------------------------
+# A wide window of another program shows the same caption where nothing can cut it.
+xmessage -geometry 700x60+0+600 " " >/dev/null 2>&1 &
+started_pids+=($!)
+wide=$(timeout 10 xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | head -n 1)
+[ -n "$wide" ] || give_up "the wide window to compare the caption with did not appear"
+
+seen=$(caption_drawn_whole "$win" "$title" "$wide" "$run")
+verdict $? "the caption \"$title\" shows whole in the title bar (nothing cut, no ellipsis)" \
+    "$seen" "$run/title-*.png"
+
+# The captions of the other port situations need a port this machine lacks: each one the
+# panel can show, in both languages, is put in the same title bar and judged the same way.
+while IFS= read -r caption; do
+    xprop -id "$win" -f _NET_WM_NAME 8u -set _NET_WM_NAME "$caption"
+    seen=$(caption_drawn_whole "$win" "$caption" "$wide" "$run")
+    verdict $? "the caption \"$caption\" would show whole in the same title bar" "$seen" "$run/title-*.png"
+done < <(panel_captions "$translations")
+xprop -id "$win" -f _NET_WM_NAME 8u -set _NET_WM_NAME "$title" # the panel's own again
+
+# One line on standard error: the status line, in English.
+mapfile -t said <"$run/program.log"
+if [ "$port_here" -eq 0 ]; then
+    [ "${#said[@]}" -eq 1 ] && [[ ${said[0]} == "varelto: Simulated port: "* ]]
+else
+    [ "${#said[@]}" -eq 1 ] && [[ ${said[0]} == "varelto: "* ]]
+fi
+verdict $? "standard error holds the status line, in English, and nothing else" \
+    "$(printf '%s | ' "${said[@]}")" "$run/program.log"
+
+# --- the full line without covering a control -------------------------------------------
+# Hovering a button shows no tooltip, so none covers the control next to it; hovering the
+# indicators, which mirror the port, shows the full status line.
+for i in 0 1 2 3; do
+    read -r bl bt bw bh <<<"${boxes_for_hover[i]}"
+    xdotool mousemove --window "$win" $((bl + bw / 2)) $((bt + bh / 2))
+    sleep 1.5 # Qt's tooltip delay is 0.7 s
+    tips=$(shown_tooltips)
+    shot "$run/hover-${hover_names[i]}.png"
+    [ -z "$tips" ]
+    verdict $? "hovering ${hover_names[i]} shows no tooltip" "tooltips on the screen: ${tips:-none}" \
+        "$run/hover-${hover_names[i]}.png"
+done
+move_away
+sleep 0.5
+xdotool mousemove --window "$win" $((LED_ROW_X + 36)) "$LED_ROW_Y"
+tips=""
+for _ in $(seq 30); do
+    tips=$(shown_tooltips)
+    [ -n "$tips" ] && break
+    sleep 0.1
+done
+sleep 0.3
+grab -window root "$run/hover-indicators.png"
+# "id WxH+X+Y": the full line is some hundred characters, several lines of a tooltip; it
+# hangs below the window, over none of its controls.
+read -r _ tip_w tip_h tip_x tip_y < <(tr 'x+' '  ' <<<"${tips:-x 0x0+0+0}" | head -n 1)
+[ "$(wc -l <<<"$tips")" -eq 1 ] && [ $((tip_w * tip_h)) -gt $((CLIENT_W * 40)) ] &&
+    [ "$tip_y" -ge $((CLIENT_Y + CLIENT_H)) ]
+verdict $? "hovering the indicators shows the full status line in a tooltip below the window" \
+    "tooltips on the screen: ${tips:-none}; the client area ends at y = $((CLIENT_Y + CLIENT_H))" \
+    "$run/hover-indicators.png"
+move_away
+wait_until 5 test -z "$(shown_tooltips)"
 
 # --- captions drawn whole ---------------------------------------------------------------
 boxes=("$BTN_IZQ" "$BTN_DER" "$BTN_MAS" "$BTN_MEN")
@@ -431,6 +524,83 @@ else
     verdict 1 "the close request ends the program with exit status 0" \
         "still running 5 s after the request" "$run/click-der.png"
 fi
+
+# --- the notification ------------------------------------------------------------------------
+# The panel ran a minute on a simulated port, trying for it every two seconds: the desktop
+# heard of it once, with the reason and what to do, in English.
+mapfile -t notes <"$run/notifications.txt"
+note_seen="$(printf '%s | ' "${notes[@]}")"
+if [ "$port_here" -eq 0 ]; then
+    IFS=$'\t' read -r n_app n_summary n_body <<<"${notes[0]:-}"
+    [ "${#notes[@]}" -eq 1 ] && [ "$n_app" = Varelto ] &&
+        [ "$n_summary" = "The motor is not driven: the port is simulated" ] &&
+        [ -n "$n_body" ] && [[ ${said[0]} == "varelto: $n_body"* ]]
+    verdict $? "one notification for the whole run: the port is simulated, why, and what to do" \
+        "${note_seen:-no notification}" "$run/notifications.txt"
+else
+    echo "NOTE  this machine has a parallel port device; the notification is not checked"
+fi
+
+# --- in Spanish ---------------------------------------------------------------------------------
+# A second start, in a Spanish locale: the caption's word, the status line, the
+# notification and --help in Spanish; the panel's own captions unchanged.
+: >"$run/notifications.txt"
+start_program "$program" "$run/program-es.log" es_ES.UTF-8
+find_window 30 || give_up "no window for the panel started in Spanish"
+sleep 1
+title=$(xprop -id "$win" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p')
+shot "$run/spanish.png"
+if [ "$port_here" -eq 0 ]; then
+    [ "$title" = "Varelto - simulado" ]
+    verdict $? "in Spanish the caption says the port is simulated" "caption \"$title\"" "$run/spanish.png"
+fi
+seen=$(caption_drawn_whole "$win" "$title" "$wide" "$run")
+verdict $? "the caption \"$title\" shows whole in the title bar" "$seen" "$run/title-*.png"
+check_label "Sentido de giro" "$LABEL1" # still the panel's own words
+mapfile -t said <"$run/program-es.log"
+[ "${#said[@]}" -eq 1 ] && { [ "$port_here" -eq 1 ] || [[ ${said[0]} == "varelto: Puerto simulado: "* ]]; }
+verdict $? "standard error holds the status line, in Spanish, and nothing else" \
+    "$(printf '%s | ' "${said[@]}")" "$run/program-es.log"
+# The notification goes out a second after the window's first frame.
+[ "$port_here" -eq 1 ] || wait_until 5 test -s "$run/notifications.txt"
+kill -TERM "$program_pid"
+wait "$program_pid"
+status=$?
+[ "$status" -eq 0 ]
+verdict $? "SIGTERM ends the panel started in Spanish with status 0" "exit status $status" "$run/program-es.log"
+mapfile -t notes <"$run/notifications.txt"
+if [ "$port_here" -eq 0 ]; then
+    IFS=$'\t' read -r n_app n_summary n_body <<<"${notes[0]:-}"
+    [ "${#notes[@]}" -eq 1 ] && [ "$n_summary" = "El motor no se mueve: el puerto está simulado" ] &&
+        [[ ${said[0]} == "varelto: $n_body"* ]]
+    verdict $? "one notification, in Spanish" "$(printf '%s | ' "${notes[@]}")" "$run/notifications.txt"
+fi
+for locale in es_ES.UTF-8 C.UTF-8; do
+    help=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=$locale "$program" --help 2>&1 | head -n 1)
+    case $locale in es*) want="Uso: varelto" ;; *) want="Usage: varelto" ;; esac
+    [[ $help == "$want"* ]]
+    verdict $? "--help under LANG=$locale begins \"$want\"" "first line: $help" "-"
+done
+
+# --- without a notification service -------------------------------------------------------------
+# The same start with nobody on the bus to show notifications: the panel runs as before
+# and says nothing more than its status line.
+kill -TERM "$recorder_pid"
+wait_until 5 sh -c "! kill -0 $recorder_pid"
+start_program "$program" "$run/program-no-service.log" C.UTF-8
+find_window 30 || give_up "no window for the panel started without a notification service"
+sleep 3 # past the retry's first tries
+alive=1
+window_alive && alive=0
+mapfile -t said <"$run/program-no-service.log"
+[ "$alive" -eq 0 ] && [ "${#said[@]}" -eq 1 ]
+verdict $? "without a notification service the panel runs and says only its status line" \
+    "$(printf '%s | ' "${said[@]}")" "$run/program-no-service.log"
+timeout 10 wmctrl -i -c "$win"
+wait "$program_pid"
+status=$?
+[ "$status" -eq 0 ]
+verdict $? "...and its close box ends it with status 0" "exit status $status" "$run/program-no-service.log"
 
 echo "$checked checks, $failed failed; screenshots and logs: $run"
 [ "$failed" -eq 0 ]

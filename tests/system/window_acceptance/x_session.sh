@@ -60,29 +60,69 @@ start_wm() {
     wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 }
 
+# A private session bus of the run's own, which starts no service by itself (no service
+# folders), so a notification reaches only a service the test put there.  Exports
+# DBUS_SESSION_BUS_ADDRESS.
+start_bus() {
+    local folder=$1 address
+    cat >"$folder/bus.conf" <<'CONF'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$folder/bus.conf" --nofork --print-address=1 \
+        >"$folder/bus.address" 2>"$folder/bus.log" &
+    started_pids+=($!)
+    wait_until 10 test -s "$folder/bus.address" || return 1
+    address=$(head -n 1 "$folder/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS=$address
+}
+
+# The recording notification service on that bus, writing to $2; sets recorder_pid.
+start_recorder() {
+    local recorder=$1 file=$2 ready=$2.ready
+    : >"$file"
+    "$recorder" "$file" >"$ready" 2>&1 &
+    recorder_pid=$!
+    started_pids+=("$recorder_pid")
+    wait_until 10 grep -q '^ready$' "$ready"
+}
+
 # Starts the program as an operator would, without any port it could drive: the right to
 # raw port I/O is dropped where this shell holds it, so the panel never touches real
-# hardware from a test.  Sets program_pid.
+# hardware from a test.  Runs it in the locale $3 (C.UTF-8 unless given), whatever the
+# person running the test uses.  Sets program_pid.
 start_program() {
-    local program=$1 log=$2
+    local program=$1 log=$2 locale=${3:-C.UTF-8}
     local -a prefix=()
     if setpriv --bounding-set -sys_rawio true 2>/dev/null; then
         prefix=(setpriv --bounding-set -sys_rawio --inh-caps -sys_rawio)
     fi
     env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
         -u QT_STYLE_OVERRIDE -u QT_QPA_PLATFORMTHEME \
+        -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$locale" \
         "${prefix[@]}" "$program" >"$log" 2>&1 &
     program_pid=$!
     started_pids+=("$program_pid")
 }
 
-# The panel's mapped window, once it is visible: sets win.
+# The panel's mapped window, once it is visible: sets win.  Other windows may carry the
+# same caption (the test's wide window does).
 find_window() {
     local seconds=$1 tries found
     tries=$((seconds * 50))
     while ((tries-- > 0)); do
         kill -0 "$program_pid" 2>/dev/null || return 2
-        found=$(xdotool search --onlyvisible --name '^Varelto' 2>/dev/null | head -n 1)
+        found=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Varelto' 2>/dev/null | head -n 1)
         if [ -n "$found" ]; then
             win=$found
             return 0
@@ -90,4 +130,16 @@ find_window() {
         sleep 0.02
     done
     return 1
+}
+
+# The program's tooltips on the screen now: "id widthxheight+x+y" each, one a line.
+shown_tooltips() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP || continue
+        xwininfo -id "$id" | awk -v id="$id" '
+            /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+            /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
+            END { printf "%s %dx%d+%d+%d\n", id, w, h, x, y }'
+    done
 }

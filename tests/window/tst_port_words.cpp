@@ -1,0 +1,145 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include <QtTest>
+
+#include <QRegularExpression>
+
+#include "i18n.h"
+#include "parallel_port.h"
+#include "port_binding.h"
+#include "port_caption.h"
+#include "scripted_port_system.h"
+
+Q_DECLARE_METATYPE(PortProblem)
+
+// The port layer's lines as the user reads them: English as the layer writes them, and
+// Spanish whole, with every place filled; standard error in the same words.
+class TestPortWords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyLineReadsInBothLanguages_data();
+    void everyLineReadsInBothLanguages();
+    void standardErrorHearsTheWindowsWords();
+    void aRefusedPortValueReadsInSpanish();
+};
+
+namespace {
+
+PortProblem problem(PortProblem::Kind kind, void (*more)(PortProblem &) = nullptr)
+{
+    PortProblem p;
+    p.kind = kind;
+    p.device = "/dev/parport0";
+    if (more)
+        more(p);
+    return p;
+}
+
+} // namespace
+
+void TestPortWords::everyLineReadsInBothLanguages_data()
+{
+    QTest::addColumn<PortProblem>("problem");
+    QTest::addColumn<QString>("spanish"); // the whole line, where it is given here
+
+    using K = PortProblem::Kind;
+    QTest::newRow("no support") << problem(K::NoSupport)
+        << "Puerto simulado: no hay soporte de puerto paralelo cargado; cárguelo con sudo modprobe -a parport_pc ppdev";
+    QTest::newRow("no node") << problem(K::NoDeviceNode)
+        << "Puerto simulado: el puerto en 0x378 no tiene /dev/parport0; cargue ppdev con sudo modprobe ppdev";
+    QTest::newRow("no node, port unknown") << problem(K::NoDeviceNode, [](PortProblem &p) { p.addressKnown = false; })
+        << "Puerto simulado: no existe /dev/parport0; cargue ppdev con sudo modprobe ppdev";
+    QTest::newRow("ports elsewhere") << problem(K::NotAtAddress, [](PortProblem &p) {
+        p.found = {{0, 0xd010}, {1, 0x278}};
+    }) << "Puerto simulado: no hay puerto paralelo en 0x378; se encontró parport0 en 0xd010, parport1 en 0x278: "
+          "arranque con varelto --port 0xd010 o varelto --port 0x278";
+    QTest::newRow("not ppdev") << problem(K::NotPpdev) << "";
+    QTest::newRow("no ports") << problem(K::NoPorts) << "";
+    QTest::newRow("permission") << problem(K::PermissionDenied)
+        << "Puerto simulado: permiso denegado en /dev/parport0; únase al grupo lp (sudo adduser $USER lp) "
+           "y vuelva a iniciar sesión";
+    QTest::newRow("held by lp") << problem(K::Held, [](PortProblem &p) { p.holders = {"lp"}; })
+        << "Puerto simulado: /dev/parport0 (0x378) está ocupado por el controlador de impresora lp; "
+           "libérelo con sudo modprobe -r lp";
+    QTest::newRow("held by another panel") << problem(K::Held, [](PortProblem &p) { p.holders = {"ppdev0"}; }) << "";
+    QTest::newRow("held by a driver") << problem(K::Held, [](PortProblem &p) { p.holders = {"plip", "daisy"}; })
+        << "Puerto simulado: /dev/parport0 (0x378) está ocupado por otro controlador (plip, daisy)";
+    QTest::newRow("held, nobody named") << problem(K::Held) << "";
+    QTest::newRow("a step failed") << problem(K::StepFailed, [](PortProblem &p) {
+        p.step = QT_TRANSLATE_NOOP("PortStatus", "claim");
+        p.error = EBUSY;
+    }) << "";
+    QTest::newRow("write failed") << problem(K::WriteFailed, [](PortProblem &p) { p.error = EIO; }) << "";
+    QTest::newRow("refused port") << problem(K::Refused, [](PortProblem &p) { p.port = 889; p.value = 2; })
+        << "Rechazada una escritura en el puerto 0x379: el anillo solo mueve 0x378";
+    QTest::newRow("refused byte") << problem(K::Refused, [](PortProblem &p) { p.port = 888; p.value = 3; }) << "";
+    QTest::newRow("lockdown") << problem(K::NoSupport, [](PortProblem &p) { p.direct = PortProblem::Direct::Lockdown; })
+        << "";
+    QTest::newRow("direct I/O failed") << problem(K::NoSupport, [](PortProblem &p) {
+        p.direct = PortProblem::Direct::Failed;
+        p.directError = ENOSYS;
+    }) << "";
+}
+
+void TestPortWords::everyLineReadsInBothLanguages()
+{
+    QFETCH(PortProblem, problem);
+    QFETCH(QString, spanish);
+
+    const Message message = describeMessage(problem);
+    auto english = qScopeGuard([] { i18n::load(QStringLiteral("en")); });
+
+    i18n::load(QStringLiteral("en"));
+    QCOMPARE(i18n::translate(message), QString::fromStdString(describe(problem)));
+
+    i18n::load(QStringLiteral("es"));
+    const QString es = i18n::translate(message);
+    if (!spanish.isEmpty())
+        QCOMPARE(es, spanish);
+    // Every place filled, and nothing of the English words left.
+    QVERIFY2(!es.contains(QRegularExpression(QStringLiteral("%[1-9]"))), qPrintable(es));
+    for (const char *word : {"Simulated port", "held by", "Writing to", "Refused", "kernel lockdown",
+                                "direct access", "cannot", "another"})
+        QVERIFY2(!es.contains(QLatin1String(word)), qPrintable(es));
+}
+
+// The panel hands the port its words for standard error: what is told is what the
+// window shows, in the user's language.
+void TestPortWords::standardErrorHearsTheWindowsWords()
+{
+    auto english = qScopeGuard([] { i18n::load(QStringLiteral("en")); });
+    i18n::load(QStringLiteral("es"));
+
+    ScriptedPortSystem sys;
+    sys.loadParportPc();
+    sys.addPort(0, 0x378);
+    sys.addHolder(0, "lp");
+    ParallelPort port(sys);
+    port.setNote(", prioridad de tiempo real 20");
+    port.setStatusWords([](const PortStatus &s) { return statusLine(s).toStdString(); });
+    port.Out32(888, 1);
+
+    QCOMPARE(sys.told.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(sys.told.front()),
+             QStringLiteral("Puerto simulado: /dev/parport0 (0x378) está ocupado por el controlador de impresora lp; "
+                            "libérelo con sudo modprobe -r lp, prioridad de tiempo real 20"));
+    QCOMPARE(QString::fromStdString(sys.told.front()), statusLine(port.status()));
+}
+
+void TestPortWords::aRefusedPortValueReadsInSpanish()
+{
+    auto english = qScopeGuard([] { i18n::load(QStringLiteral("en")); });
+    ScriptedPortSystem sys;
+    sys.describeTwoPortDesktop();
+    const auto refused = parsePortChoice("0x10000", sys);
+    QVERIFY(std::holds_alternative<Message>(refused));
+    i18n::load(QStringLiteral("es"));
+    QCOMPARE(i18n::translate(std::get<Message>(refused)),
+             QStringLiteral("puerto no válido '0x10000': una dirección de E/S está entre 0x1 y 0xffff"));
+}
+
+QTEST_GUILESS_MAIN(TestPortWords)
+#include "tst_port_words.moc"

@@ -1,0 +1,383 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>PortCaption</name>
+    <message>
+        <source>port error</source>
+        <extracomment>Caption word: a write to the port failed after it was bound. Keep it short.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>driving</source>
+        <extracomment>Caption word: the port is driven, the motor follows the indicators. Keep it short.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>simulated</source>
+        <extracomment>Caption word: no port could be driven, nothing reaches the motor. Keep it short.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PortNotice</name>
+    <message>
+        <source>Writing to the port failed: the motor may not follow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The motor is not driven: the port is simulated</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PortStatus</name>
+    <message>
+        <source>get exclusive use of</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>claim</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>parport%1 at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>start with varelto --port %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 or varelto --port %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the printer driver lp; free it with sudo modprobe -r lp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another program (a second copy of this panel?); close it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another driver or program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another driver (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel-port support loaded; load it with sudo modprobe -a parport_pc ppdev</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: the port at %1 has no %2; load ppdev with sudo modprobe ppdev</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: there is no %1; load ppdev with sudo modprobe ppdev</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel port at %1; found %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 is not a parallel-port device (ppdev); nothing was written to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel port found (a USB printer adapter has no data register to drive)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: permission denied on %1; join group lp (sudo adduser $USER lp), then log in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 is held by %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: cannot %1 %2: %3</source>
+        <extracomment>%1 is what was being done: open, claim, list ...; %2 the device, %3 the system&apos;s error.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writing to %1 failed: %2; the indicators go on, the motor may not</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused a write to port %1: the ring drives %2 only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused to write %1 to the data register: only 1, 2 or 4 may go to the motor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (kernel lockdown forbids direct port access, even to root)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (direct access to %2 failed: %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Driving %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Driving I/O port %1 directly</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>look at</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: give an I/O address (0x378, 888) or a device (/dev/parport0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: write a hexadecimal address with 0x (0x378)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: an I/O address lies between 0x1 and 0xffff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: no such device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: %2 is not a parallel-port device (ppdev, /dev/parportN)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: it is not a parallel-port device (ppdev, /dev/parportN)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>read</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>command_line</name>
+    <message>
+        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
+Control panel for a three-phase stepping device on a PC parallel port.
+
+Options:
+  -h, --help              Show this help and exit.
+  -v, --version           Show the version and exit.
+  --port PORT             The parallel port whose data register drives the motor:
+                          an I/O address (0x378 unless given) or a ppdev device.
+                            varelto --port 0x278          the second port
+                            varelto --port 0xd010         a port on a PCI or PCIe card
+                            varelto --port /dev/parport1  a port by its device
+  --on-exit hold|release  What the port keeps when the panel ends:
+                            hold     the last byte: one winding stays energised
+                                     (holding torque, a warm winding); the default
+                            release  0: every winding off
+                            varelto --on-exit release
+
+The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr
+Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
+</source>
+        <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; see varelto --help</source>
+        <extracomment>One line on standard error: %1 is what is wrong with the command line.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>missing value after &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; takes no value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--%1 given more than once</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid value &apos;%1&apos; for --on-exit: use hold or release</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>display_check</name>
+    <message>
+        <source>DISPLAY is not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open the X display %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Qt&apos;s Wayland platform is not installed (package qt6-wayland)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>XDG_RUNTIME_DIR is not set, so no Wayland compositor can be found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no Wayland compositor at %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the panel needs a desktop session (X11 or Wayland)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>neither DISPLAY nor WAYLAND_DISPLAY is set</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>frmVarelto</name>
+    <message>
+        <source>Phase %1</source>
+        <extracomment>Accessible name of one of the three indicators, 1 to 3 from the left.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn right</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Faster</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slower</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lit (red)</source>
+        <extracomment>Accessible description of a lit indicator.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lit (yellow)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lit (green)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>off</source>
+        <extracomment>Accessible description of an unlit indicator.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lit (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>a panel for %1 is already running on this machine; brought it to the front</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, steps on the window&apos;s thread: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the process limit leaves no thread to spare</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>process_start</name>
+    <message>
+        <source>not a number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>outside %1 to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ignoring %1: %2; the panel starts at scale 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot start: the process limit (ulimit -u) leaves room for %1 of the %2 threads the display needs (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>realtime</name>
+    <message>
+        <source>RLIMIT_RTPRIO is %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, real-time priority %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, normal priority: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no system bus for RealtimeKit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RealtimeKit grants no real-time priority</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no RealtimeKit on the system bus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no stepping thread</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

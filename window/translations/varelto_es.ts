@@ -1,0 +1,404 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es" sourcelanguage="en">
+<context>
+    <name>PortCaption</name>
+    <message>
+        <source>port error</source>
+        <extracomment>Caption word: a write to the port failed after it was bound. Keep it short.</extracomment>
+        <translation>error</translation>
+    </message>
+    <message>
+        <source>driving</source>
+        <extracomment>Caption word: the port is driven, the motor follows the indicators. Keep it short.</extracomment>
+        <translation>conectado</translation>
+    </message>
+    <message>
+        <source>simulated</source>
+        <extracomment>Caption word: no port could be driven, nothing reaches the motor. Keep it short.</extracomment>
+        <translation>simulado</translation>
+    </message>
+</context>
+<context>
+    <name>PortNotice</name>
+    <message>
+        <source>Writing to the port failed: the motor may not follow</source>
+        <translation>Falló la escritura en el puerto: puede que el motor no siga</translation>
+    </message>
+    <message>
+        <source>The motor is not driven: the port is simulated</source>
+        <translation>El motor no se mueve: el puerto está simulado</translation>
+    </message>
+</context>
+<context>
+    <name>PortStatus</name>
+    <message>
+        <source>get exclusive use of</source>
+        <translation>obtener el uso exclusivo de</translation>
+    </message>
+    <message>
+        <source>claim</source>
+        <translation>reservar</translation>
+    </message>
+    <message>
+        <source>parport%1 at %2</source>
+        <translation>parport%1 en %2</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>start with varelto --port %1</source>
+        <translation>arranque con varelto --port %1</translation>
+    </message>
+    <message>
+        <source>%1 or varelto --port %2</source>
+        <translation>%1 o varelto --port %2</translation>
+    </message>
+    <message>
+        <source>the printer driver lp; free it with sudo modprobe -r lp</source>
+        <translation>el controlador de impresora lp; libérelo con sudo modprobe -r lp</translation>
+    </message>
+    <message>
+        <source>another program (a second copy of this panel?); close it</source>
+        <translation>otro programa (¿una segunda copia de este panel?); ciérrelo</translation>
+    </message>
+    <message>
+        <source>another driver or program</source>
+        <translation>otro controlador o programa</translation>
+    </message>
+    <message>
+        <source>another driver (%1)</source>
+        <translation>otro controlador (%1)</translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel-port support loaded; load it with sudo modprobe -a parport_pc ppdev</source>
+        <translation>Puerto simulado: no hay soporte de puerto paralelo cargado; cárguelo con sudo modprobe -a parport_pc ppdev</translation>
+    </message>
+    <message>
+        <source>Simulated port: the port at %1 has no %2; load ppdev with sudo modprobe ppdev</source>
+        <translation>Puerto simulado: el puerto en %1 no tiene %2; cargue ppdev con sudo modprobe ppdev</translation>
+    </message>
+    <message>
+        <source>Simulated port: there is no %1; load ppdev with sudo modprobe ppdev</source>
+        <translation>Puerto simulado: no existe %1; cargue ppdev con sudo modprobe ppdev</translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel port at %1; found %2: %3</source>
+        <translation>Puerto simulado: no hay puerto paralelo en %1; se encontró %2: %3</translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 is not a parallel-port device (ppdev); nothing was written to it</source>
+        <translation>Puerto simulado: %1 no es un dispositivo de puerto paralelo (ppdev); no se escribió nada en él</translation>
+    </message>
+    <message>
+        <source>Simulated port: no parallel port found (a USB printer adapter has no data register to drive)</source>
+        <translation>Puerto simulado: no se encontró ningún puerto paralelo (un adaptador USB de impresora no tiene registro de datos que mover)</translation>
+    </message>
+    <message>
+        <source>Simulated port: permission denied on %1; join group lp (sudo adduser $USER lp), then log in again</source>
+        <translation>Puerto simulado: permiso denegado en %1; únase al grupo lp (sudo adduser $USER lp) y vuelva a iniciar sesión</translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 is held by %2</source>
+        <translation>Puerto simulado: %1 está ocupado por %2</translation>
+    </message>
+    <message>
+        <source>Simulated port: cannot %1 %2: %3</source>
+        <extracomment>%1 is what was being done: open, claim, list ...; %2 the device, %3 the system&apos;s error.</extracomment>
+        <translation>Puerto simulado: no se puede %1 %2: %3</translation>
+    </message>
+    <message>
+        <source>Writing to %1 failed: %2; the indicators go on, the motor may not</source>
+        <translation>Falló la escritura en %1: %2; los indicadores siguen, puede que el motor no</translation>
+    </message>
+    <message>
+        <source>Refused a write to port %1: the ring drives %2 only</source>
+        <translation>Rechazada una escritura en el puerto %1: el anillo solo mueve %2</translation>
+    </message>
+    <message>
+        <source>Refused to write %1 to the data register: only 1, 2 or 4 may go to the motor</source>
+        <translation>Rechazado escribir %1 en el registro de datos: al motor solo pueden ir 1, 2 o 4</translation>
+    </message>
+    <message>
+        <source>%1 (kernel lockdown forbids direct port access, even to root)</source>
+        <translation>%1 (el bloqueo del núcleo prohíbe el acceso directo a puertos, incluso a root)</translation>
+    </message>
+    <message>
+        <source>%1 (direct access to %2 failed: %3)</source>
+        <translation>%1 (falló el acceso directo a %2: %3)</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>abrir</translation>
+    </message>
+    <message>
+        <source>Driving %1</source>
+        <translation>Conectado a %1</translation>
+    </message>
+    <message>
+        <source>Driving I/O port %1 directly</source>
+        <translation>Conectado directamente al puerto de E/S %1</translation>
+    </message>
+    <message>
+        <source>list</source>
+        <translation>listar</translation>
+    </message>
+    <message>
+        <source>look at</source>
+        <translation>examinar</translation>
+    </message>
+    <message>
+        <source>invalid port %1: give an I/O address (0x378, 888) or a device (/dev/parport0)</source>
+        <translation>puerto no válido %1: indique una dirección de E/S (0x378, 888) o un dispositivo (/dev/parport0)</translation>
+    </message>
+    <message>
+        <source>invalid port %1: write a hexadecimal address with 0x (0x378)</source>
+        <translation>puerto no válido %1: escriba una dirección hexadecimal con 0x (0x378)</translation>
+    </message>
+    <message>
+        <source>invalid port %1: an I/O address lies between 0x1 and 0xffff</source>
+        <translation>puerto no válido %1: una dirección de E/S está entre 0x1 y 0xffff</translation>
+    </message>
+    <message>
+        <source>invalid port %1: no such device</source>
+        <translation>puerto no válido %1: no existe ese dispositivo</translation>
+    </message>
+    <message>
+        <source>invalid port %1: %2</source>
+        <translation>puerto no válido %1: %2</translation>
+    </message>
+    <message>
+        <source>invalid port %1: %2 is not a parallel-port device (ppdev, /dev/parportN)</source>
+        <translation>puerto no válido %1: %2 no es un dispositivo de puerto paralelo (ppdev, /dev/parportN)</translation>
+    </message>
+    <message>
+        <source>invalid port %1: it is not a parallel-port device (ppdev, /dev/parportN)</source>
+        <translation>puerto no válido %1: no es un dispositivo de puerto paralelo (ppdev, /dev/parportN)</translation>
+    </message>
+    <message>
+        <source>read</source>
+        <translation>leer</translation>
+    </message>
+</context>
+<context>
+    <name>command_line</name>
+    <message>
+        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
+Control panel for a three-phase stepping device on a PC parallel port.
+
+Options:
+  -h, --help              Show this help and exit.
+  -v, --version           Show the version and exit.
+  --port PORT             The parallel port whose data register drives the motor:
+                          an I/O address (0x378 unless given) or a ppdev device.
+                            varelto --port 0x278          the second port
+                            varelto --port 0xd010         a port on a PCI or PCIe card
+                            varelto --port /dev/parport1  a port by its device
+  --on-exit hold|release  What the port keeps when the panel ends:
+                            hold     the last byte: one winding stays energised
+                                     (holding torque, a warm winding); the default
+                            release  0: every winding off
+                            varelto --on-exit release
+
+The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr
+Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
+</source>
+        <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up.</extracomment>
+        <translation>Uso: varelto [--port PUERTO] [--on-exit hold|release]
+Panel de control de un motor paso a paso trifásico en el puerto paralelo de un PC.
+
+Opciones:
+  -h, --help              Muestra esta ayuda y termina.
+  -v, --version           Muestra la versión y termina.
+  --port PUERTO           El puerto paralelo cuyo registro de datos mueve el motor:
+                          una dirección de E/S (0x378 si no se indica otra) o un
+                          dispositivo ppdev.
+                            varelto --port 0x278          el segundo puerto
+                            varelto --port 0xd010         un puerto en una tarjeta PCI o PCIe
+                            varelto --port /dev/parport1  un puerto por su dispositivo
+  --on-exit hold|release  Lo que conserva el puerto cuando el panel termina:
+                            hold     el último byte: un devanado sigue excitado
+                                     (par de retención, un devanado que se calienta);
+                                     lo que se hace si no se indica
+                            release  0: todos los devanados apagados
+                            varelto --on-exit release
+
+Los puertos del núcleo y sus direcciones: cat /proc/sys/dev/parport/parport*/base-addr
+También se aceptan las opciones propias de Qt (-platform, -display, -style ...).
+</translation>
+    </message>
+    <message>
+        <source>%1; see varelto --help</source>
+        <extracomment>One line on standard error: %1 is what is wrong with the command line.</extracomment>
+        <translation>%1; véase varelto --help</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>opción desconocida &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>missing value after &apos;%1&apos;</source>
+        <translation>falta un valor tras &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; takes no value</source>
+        <translation>&apos;%1&apos; no lleva valor</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>argumento inesperado &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--%1 given more than once</source>
+        <translation>--%1 indicado más de una vez</translation>
+    </message>
+    <message>
+        <source>invalid value &apos;%1&apos; for --on-exit: use hold or release</source>
+        <translation>valor no válido &apos;%1&apos; para --on-exit: use hold o release</translation>
+    </message>
+</context>
+<context>
+    <name>display_check</name>
+    <message>
+        <source>DISPLAY is not set</source>
+        <translation>DISPLAY no está definida</translation>
+    </message>
+    <message>
+        <source>cannot open the X display %1</source>
+        <translation>no se puede abrir la pantalla X %1</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s Wayland platform is not installed (package qt6-wayland)</source>
+        <translation>la plataforma Wayland de Qt no está instalada (paquete qt6-wayland)</translation>
+    </message>
+    <message>
+        <source>XDG_RUNTIME_DIR is not set, so no Wayland compositor can be found</source>
+        <translation>XDG_RUNTIME_DIR no está definida: no se puede encontrar ningún compositor Wayland</translation>
+    </message>
+    <message>
+        <source>no Wayland compositor at %1</source>
+        <translation>no hay ningún compositor Wayland en %1</translation>
+    </message>
+    <message>
+        <source>the panel needs a desktop session (X11 or Wayland)</source>
+        <translation>el panel necesita una sesión de escritorio (X11 o Wayland)</translation>
+    </message>
+    <message>
+        <source>neither DISPLAY nor WAYLAND_DISPLAY is set</source>
+        <translation>no están definidas ni DISPLAY ni WAYLAND_DISPLAY</translation>
+    </message>
+</context>
+<context>
+    <name>frmVarelto</name>
+    <message>
+        <source>Phase %1</source>
+        <extracomment>Accessible name of one of the three indicators, 1 to 3 from the left.</extracomment>
+        <translation>Fase %1</translation>
+    </message>
+    <message>
+        <source>Turn left</source>
+        <translation>Girar a la izquierda</translation>
+    </message>
+    <message>
+        <source>Turn right</source>
+        <translation>Girar a la derecha</translation>
+    </message>
+    <message>
+        <source>Faster</source>
+        <translation>Más rápido</translation>
+    </message>
+    <message>
+        <source>Slower</source>
+        <translation>Más lento</translation>
+    </message>
+    <message>
+        <source>lit (red)</source>
+        <extracomment>Accessible description of a lit indicator.</extracomment>
+        <translation>encendido (rojo)</translation>
+    </message>
+    <message>
+        <source>lit (yellow)</source>
+        <translation>encendido (amarillo)</translation>
+    </message>
+    <message>
+        <source>lit (green)</source>
+        <translation>encendido (verde)</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <extracomment>Accessible description of an unlit indicator.</extracomment>
+        <translation>apagado</translation>
+    </message>
+    <message>
+        <source>lit (%1)</source>
+        <translation>encendido (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>a panel for %1 is already running on this machine; brought it to the front</source>
+        <translation>ya hay un panel para %1 en marcha en esta máquina; se ha traído al frente</translation>
+    </message>
+    <message>
+        <source>, steps on the window&apos;s thread: %1</source>
+        <translation>, pasos en el hilo de la ventana: %1</translation>
+    </message>
+    <message>
+        <source>the process limit leaves no thread to spare</source>
+        <translation>el límite de procesos no deja ningún hilo libre</translation>
+    </message>
+</context>
+<context>
+    <name>process_start</name>
+    <message>
+        <source>not a number</source>
+        <translation>no es un número</translation>
+    </message>
+    <message>
+        <source>outside %1 to %2</source>
+        <translation>fuera de %1 a %2</translation>
+    </message>
+    <message>
+        <source>ignoring %1: %2; the panel starts at scale 1</source>
+        <translation>se ignora %1: %2; el panel arranca a escala 1</translation>
+    </message>
+    <message>
+        <source>cannot start: the process limit (ulimit -u) leaves room for %1 of the %2 threads the display needs (%3)</source>
+        <translation>no se puede arrancar: el límite de procesos (ulimit -u) deja sitio para %1 de los %2 hilos que necesita la pantalla (%3)</translation>
+    </message>
+</context>
+<context>
+    <name>realtime</name>
+    <message>
+        <source>RLIMIT_RTPRIO is %1</source>
+        <translation>RLIMIT_RTPRIO es %1</translation>
+    </message>
+    <message>
+        <source>, real-time priority %1</source>
+        <translation>, prioridad de tiempo real %1</translation>
+    </message>
+    <message>
+        <source>, normal priority: %1</source>
+        <translation>, prioridad normal: %1</translation>
+    </message>
+    <message>
+        <source>no system bus for RealtimeKit</source>
+        <translation>no hay bus del sistema para RealtimeKit</translation>
+    </message>
+    <message>
+        <source>RealtimeKit grants no real-time priority</source>
+        <translation>RealtimeKit no concede prioridad de tiempo real</translation>
+    </message>
+    <message>
+        <source>no RealtimeKit on the system bus</source>
+        <translation>no hay RealtimeKit en el bus del sistema</translation>
+    </message>
+    <message>
+        <source>no stepping thread</source>
+        <translation>no hay hilo de pasos</translation>
+    </message>
+</context>
+</TS>
