@@ -205,6 +205,9 @@ void frmVarelto::setVisible(bool visible)
 
 void frmVarelto::Form_Load()
 {
+    // On the stepping thread a deadline could otherwise fall between the period (line 4)
+    // and the flag (line 8), say on a slow start where the timer was made long before.
+    const auto noTickYet = tmr.holdTicks();
     startUp(m_ring, tmr);
 }
 

@@ -37,6 +37,8 @@ public:
 
     void Out32(std::int16_t port, std::uint8_t value) override
     {
+        if (const auto delay = m_delay.load(); delay > 0ms)
+            std::this_thread::sleep_for(delay);
         std::unique_lock lock(m_lock);
         m_writes.push_back({Clock::now(), value, port});
         if (m_holding) {
@@ -46,6 +48,9 @@ public:
             m_held = false;
         }
     }
+
+    // Each write takes this long before it reaches the port.
+    void slowWrites(std::chrono::milliseconds delay) { m_delay = delay; }
 
     std::vector<Write> writes() const
     {
@@ -73,6 +78,7 @@ private:
     std::vector<Write> m_writes;
     bool m_holding = false;
     bool m_held = false;
+    std::atomic<std::chrono::milliseconds> m_delay{std::chrono::milliseconds(0)};
 };
 
 int indexOf(std::uint8_t byte)
@@ -105,6 +111,7 @@ class TestStepThread : public QObject
 
 private slots:
     void stepsRunOnTheirOwnThread();
+    void noStepBeforeStartUpHasFinished();
     void bothThreadsAgreeThroughALongRunOfClicks_data();
     void bothThreadsAgreeThroughALongRunOfClicks();
     void stepsGoOnWhileTheWindowsThreadIsBlocked();
@@ -133,6 +140,23 @@ void TestStepThread::stepsRunOnTheirOwnThread()
     QCOMPARE(port.writes().front().byte, std::uint8_t(1));
     QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 5000);
     QVERIFY(!onWindowThread);
+}
+
+// A slow start: the window was made long before it is shown, so the period set at
+// start-up is already overdue when set, and the start-up write itself takes a while.  The
+// first step still waits for start-up to end and comes a period after it.
+void TestStepThread::noStepBeforeStartUpHasFinished()
+{
+    SharedRecordingPort port;
+    frmVarelto w(port, nullptr, TickTimer::Delivery::OwnThread);
+    QTest::qWait(400); // longer than the start period since the timer was made
+    port.slowWrites(100ms);
+    w.show();
+    QCOMPARE(port.writes().size(), std::size_t(1));
+    port.slowWrites(0ms);
+    QTest::qWait(150);
+    QCOMPARE(port.writes().size(), std::size_t(1)); // the first step is 300 ms after start-up
+    QTRY_VERIFY_WITH_TIMEOUT(port.writes().size() >= 2, 5000);
 }
 
 void TestStepThread::bothThreadsAgreeThroughALongRunOfClicks_data()

@@ -69,6 +69,11 @@ public:
     // after this returns.  The destructor does it too.
     void stop();
 
+    // Keeps the stepping thread from stepping for as long as the lock is held (the
+    // timer's own setters still work): start-up sets the period and only later turns the
+    // flag on, and no tick may come in between, however long the start takes.
+    std::unique_lock<std::recursive_mutex> holdTicks() const { return std::unique_lock(m_lock); }
+
 signals:
     void Timer();
 
