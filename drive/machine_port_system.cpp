@@ -133,7 +133,7 @@ public:
     int ioperm(std::uint16_t port, bool on) override
     {
 #if VARELTO_HAS_PORT_IO
-        // The right is per thread: it is taken and used on the event thread only.
+        // The right is per thread: this is the binding thread's; outb takes it on others.
         return ::ioperm(port, 1, on ? 1 : 0) < 0 ? -errno : 0;
 #else
         (void)port;
@@ -145,6 +145,15 @@ public:
     void outb(std::uint8_t value, std::uint16_t port) override
     {
 #if VARELTO_HAS_PORT_IO
+        // The I/O right is per thread, and the steps are written from a stepping thread
+        // that was started before the port was bound: it takes the right the process
+        // holds on its first write.  Without it the instruction would fault.
+        thread_local std::uint16_t granted = 0;
+        if (granted != port) {
+            if (::ioperm(port, 1, 1) < 0)
+                return;
+            granted = port;
+        }
         ::outb(value, port);
 #else
         (void)value;
