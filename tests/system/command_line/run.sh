@@ -77,18 +77,8 @@ up() {
     done
     kill -0 "$2" 2>/dev/null
 }
-# Waits at most 10 s for PID to end; sets status to its exit status, or "running".
-ended() {
-    local deadline=$((SECONDS + 10))
-    while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-    if kill -0 "$1" 2>/dev/null; then
-        status=running
-        kill -KILL "$1"; wait "$1" 2>/dev/null
-        return
-    fi
-    wait "$1"
-    status=$?
-}
+# shellcheck source=../wait_for_end.sh
+. "$(dirname "$0")/../wait_for_end.sh"
 
 for signal in TERM INT HUP; do
     for on_exit in hold release; do

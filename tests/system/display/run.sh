@@ -101,18 +101,8 @@ if [ -z "$x_display" ] || [ ! -S "$XDG_RUNTIME_DIR/$socket" ]; then
     exit 1
 fi
 
-# Waits at most 10 s for PID to end; sets status to its exit status, or "running".
-ended() {
-    local deadline=$((SECONDS + 10))
-    while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-    if kill -0 "$1" 2>/dev/null; then
-        status=running
-        kill -KILL "$1"; wait "$1" 2>/dev/null
-        return
-    fi
-    wait "$1"
-    status=$?
-}
+# shellcheck source=../wait_for_end.sh
+. "$(dirname "$0")/../wait_for_end.sh"
 
 # A port nobody has, so that no other panel on this machine stands in the way (one panel
 # per port); the panel waits for it and writes nowhere.
