@@ -8,7 +8,8 @@
 // root (ioperm); it never claims a port, so it sees what the driver's owner writes
 // without taking part.
 //
-//   kernel_port_sampler [--preset BYTE] [--record ADDRESS FILE]... MAX_MILLISECONDS
+//   kernel_port_sampler [--preset BYTE] [--holes FILE] [--record ADDRESS FILE]...
+//                       MAX_MILLISECONDS
 //
 // Each --record watches the data register at ADDRESS (0x378, 0x278, 0xd010 ...) into
 // FILE; without any, the register at 0x378 goes to standard output.  --preset writes BYTE
@@ -17,7 +18,10 @@
 // while several panels start on the emulated CPU, an ordinary process can be kept waiting
 // longer than a step and miss a byte.  It reads every register each millisecond, on a
 // grid of absolute deadlines, and ends by saying on standard error how many rounds it
-// read and the longest time between two, the resolution its record really had.
+// read and the longest time between two, the resolution its record really had.  With
+// --holes, each time two rounds lay more than 5 ms apart goes into FILE as a line FROM
+// TO (microseconds, the same clock): the moments its CPU did not run it, when a panel
+// held to the same CPU could not run either.
 //
 // The reading thread never writes a file itself: the records lie on the host, over 9p,
 // where one write can take longer than the panel's shortest step when the host is busy.
@@ -45,6 +49,8 @@ namespace {
 constexpr unsigned long kFirstPort = 0x378; // LPT1 data lines D0-D7, pins 2-9
 // Far below the panel's shortest step period (20 ms), and light on an emulated CPU.
 constexpr std::int64_t kPollNs = 1'000'000;
+// Rounds further apart than this are a hole in the record.
+constexpr std::int64_t kHoleUs = 5'000;
 // Above every ordinary process and the panel's stepping thread (20); it sleeps between
 // reads, so it never starves them.
 constexpr int kRealTimePriority = 50;
@@ -58,7 +64,7 @@ void requestStop(int)
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: kernel_port_sampler [--preset BYTE] [--record ADDRESS FILE]... "
+    std::fprintf(stderr, "usage: kernel_port_sampler [--preset BYTE] [--holes FILE] [--record ADDRESS FILE]... "
                          "MAX_MILLISECONDS\n");
     std::exit(2);
 }
@@ -109,9 +115,12 @@ struct Register
 struct Change
 {
     std::int64_t at = 0;
-    std::size_t watched = 0; // index into the registers
+    std::size_t watched = 0; // index into the registers, or kHole
     int value = 0;
+    std::int64_t holeEnd = 0;
 };
+constexpr std::size_t kHole = static_cast<std::size_t>(-1);
+std::FILE *holes = nullptr;
 // Minutes of steps at the shortest period, far longer than any write holds the writer
 // up; a full ring loses changes and says so.
 constexpr std::size_t kRingSize = std::size_t{1} << 16;
@@ -129,11 +138,17 @@ void writeRecords(const std::vector<Register> &registers)
         std::size_t next = written.load(std::memory_order_relaxed);
         for (; next < upTo; ++next) {
             const Change &change = ring[next % kRingSize];
-            std::fprintf(registers[change.watched].record, "%lld %d\n", static_cast<long long>(change.at),
-                         change.value);
+            if (change.watched == kHole)
+                std::fprintf(holes, "%lld %lld\n", static_cast<long long>(change.at),
+                             static_cast<long long>(change.holeEnd));
+            else
+                std::fprintf(registers[change.watched].record, "%lld %d\n", static_cast<long long>(change.at),
+                             change.value);
         }
         for (const Register &watched : registers)
             std::fflush(watched.record);
+        if (holes != nullptr)
+            std::fflush(holes);
         written.store(next, std::memory_order_release);
         if (last)
             return;
@@ -154,6 +169,13 @@ int main(int argc, char **argv)
         if (option == "--preset" && arg + 1 < argc) {
             preset = true;
             presetValue = static_cast<unsigned char>(number(argv[arg + 1], 255));
+            arg += 2;
+        } else if (option == "--holes" && arg + 1 < argc) {
+            holes = std::fopen(argv[arg + 1], "w");
+            if (holes == nullptr) {
+                std::fprintf(stderr, "kernel_port_sampler: %s: %s\n", argv[arg + 1], std::strerror(errno));
+                return 1;
+            }
             arg += 2;
         } else if (option == "--record" && arg + 2 < argc) {
             Register watched;
@@ -204,21 +226,27 @@ int main(int argc, char **argv)
     std::int64_t previous = 0;
     std::int64_t longestGap = 0;
     std::int64_t deadline = monotonicNs();
+    // Hands a change on to the writer; false when the ring is full.
+    const auto handOn = [](const Change &change) {
+        const std::size_t slot = handedOn.load(std::memory_order_relaxed);
+        if (slot - written.load(std::memory_order_acquire) == kRingSize)
+            return false;
+        ring[slot % kRingSize] = change;
+        handedOn.store(slot + 1, std::memory_order_release);
+        return true;
+    };
     while (stopRequested == 0) {
         const std::int64_t now = bootMicroseconds();
+        if (rounds > 0 && holes != nullptr && now - previous > kHoleUs && !handOn({previous, kHole, 0, now}))
+            ++lost;
         for (std::size_t i = 0; i < registers.size(); ++i) {
             Register &watched = registers[i];
             const int value = inb(watched.address);
             if (value == watched.last)
                 continue;
             watched.last = value;
-            const std::size_t slot = handedOn.load(std::memory_order_relaxed);
-            if (slot - written.load(std::memory_order_acquire) == kRingSize) {
+            if (!handOn({now, i, value, 0}))
                 ++lost;
-                continue;
-            }
-            ring[slot % kRingSize] = {now, i, value};
-            handedOn.store(slot + 1, std::memory_order_release);
         }
         if (rounds++ > 0)
             longestGap = std::max(longestGap, now - previous);
@@ -240,5 +268,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kernel_port_sampler: the record fell behind; %lld changes lost\n", lost);
     for (const Register &watched : registers)
         std::fclose(watched.record);
+    if (holes != nullptr)
+        std::fclose(holes);
     return 0;
 }
