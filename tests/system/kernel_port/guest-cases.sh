@@ -78,14 +78,17 @@ wait_for_line() {
 }
 
 # One sampler per case, watching every emulated port's data register from a known byte
-# (0) into CASE.ADDRESS.samples; waits until it has read each.  It runs on the first
-# CPU: a panel run there too (cpu=0) cannot step twice between two of its reads, even
-# when the host holds up one emulated CPU and not the other, since the sampler's higher
-# priority wins the CPU every millisecond and the panel sleeps between steps.
+# (0) into CASE.ADDRESS.samples, and the times it did not run into CASE.holes; waits
+# until it has read each register.  It runs on the first CPU: a panel run there too
+# (cpu=0) cannot step twice between two of its reads, even when the host holds up one
+# emulated CPU and not the other, since the sampler's higher priority wins the CPU
+# every millisecond and the panel sleeps between steps; and the sampler's holes are
+# times that panel could not run either.
 start_sampler() {
     local name=$1 register records=()
     for register in $REGISTERS; do records+=(--record "$register" "$out/$name.$register.samples"); done
-    taskset -c 0 "$SAMPLER" --preset 0 "${records[@]}" 600000 2>"$out/$name.sampler-err" &
+    taskset -c 0 "$SAMPLER" --preset 0 --holes "$out/$name.holes" "${records[@]}" 600000 \
+        2>"$out/$name.sampler-err" &
     sampler_pid=$!
     for register in $REGISTERS; do
         wait_for_line "$out/$name.$register.samples" '^[0-9]+ [0-9]+$' "$sampler_pid" || return 1
@@ -464,7 +467,7 @@ if [ -n "$PROGRAM" ]; then
     fact stall-window "${stall_window:-none}"
     if [ -n "$stall_window" ]; then
         DISPLAY=:$display_number xdotool mousemove --window "$stall_window" "$PLUS_BUTTON_X" "$PLUS_BUTTON_Y" \
-            click --repeat "$PLUS_CLICKS" --delay 80 1 2>>"$out/stalled.xdotool"
+            click --repeat "$PLUS_CLICKS" --delay 50 1 2>>"$out/stalled.xdotool"
         fact plus-sent $?
     fi
     end_panels TERM rt-limit rt-none

@@ -190,6 +190,38 @@ longest_still() {
         }' "$1" 2>/dev/null || echo 999999
 }
 hex() { printf '0x%x' "$1"; }
+# The longest time (ms) the sequence in RECORD stood still from FROM to TO (us), as
+# longest_still, less the sampler's HOLES ("FROM TO" lines, us) within it: there the
+# emulated CPU the sampler shares with the panel did not run, and neither did the panel.
+longest_watched_still() {
+    awk -v from="$3" -v to="$4" '
+        FILENAME == ARGV[1] { hole_from[++h] = $1; hole_to[h] = $2; next }
+        FNR == 1 { next }
+        { t[++n] = $1; v[n] = $2 }
+        END {
+            if (n > 0 && v[n] == 0) n--
+            g = 0
+            for (i = 2; i <= n + 1; i++) {
+                a = i <= n ? t[i-1] : (n ? t[n] : from)
+                b = i <= n ? t[i] : to
+                if (b < from || a > to || b <= a) continue
+                d = b - a
+                for (k = 1; k <= h; k++) {
+                    lo = hole_from[k] > a ? hole_from[k] : a
+                    hi = hole_to[k] < b ? hole_to[k] : b
+                    if (hi > lo) d -= hi - lo
+                }
+                if (d > g) g = d
+            }
+            printf "%.0f\n", g / 1000
+        }' "$2" "$1" 2>/dev/null || echo 999999
+}
+# The time (ms) from FROM to TO (us) that lies in the sampler's HOLES.
+holes_between() {
+    awk -v from="$2" -v to="$3" '
+        { lo = $1 > from ? $1 : from; hi = $2 < to ? $2 : to; if (hi > lo) sum += hi - lo }
+        END { printf "%.0f\n", sum / 1000 }' "$1" 2>/dev/null || echo 0
+}
 # The median time (ms) between two writes in RECORD, both from FROM to TO (us).
 median_between() {
     awk -v from="$2" -v to="$3" '
@@ -394,28 +426,33 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
     else fail "click on << at (60, 120) in window $(fact click-window): first $first, $forward forward, then $switches turns, $backward backward, $bad out of order"; fi
 
     # The display stalled: the steps went on through it at their period, in the ring's
-    # order.  The gap allowed is loose (an emulated CPU on a busy host); a stepping thread
-    # that waited for the display would stand still the whole three seconds.
+    # order.  The gap allowed is loose (an emulated CPU on a busy host), and leaves out
+    # the moments the host did not run the emulated CPU at all (the sampler's holes); a
+    # stepping thread that waited for the display would stand still the whole three
+    # seconds.
     stalled=$(record stepping 0x378)
     read_record "$stalled"
     fast=$(mark stall.fast) from=$(mark stall.start) to=$(mark stall.end)
     before=$(median_between "$stalled" "${fast:-0}" "${from:-0}")
     during=$(writes_between "$stalled" "${from:-0}" "${to:-0}")
-    gap=$(longest_still "$stalled" "${from:-0}" "${to:-0}")
+    raw_gap=$(longest_still "$stalled" "${from:-0}" "${to:-0}")
+    gap=$(longest_watched_still "$stalled" "$results/stepping.holes" "${from:-0}" "${to:-0}")
+    unseen=$(holes_between "$results/stepping.holes" "${from:-0}" "${to:-0}")
     stall_ms=$(( (${to:-0} - ${from:-0}) / 1000 ))
-    expected=$((stall_ms / stall_period))
+    expected=$(( (stall_ms - unseen) / stall_period ))
     stall_gap_limit=$((5 * stall_period))
     echo "      stalled: $count bytes; before the stall a step every $before ms (median); $during steps" \
-        "in the $stall_ms ms stall ($expected expected), longest gap $gap ms;" \
-        "sampler: $(sed -n 's/^kernel_port_sampler: //p' "$results/stepping.sampler-err")" >&2
+        "in the $stall_ms ms stall ($expected expected in the $((stall_ms - unseen)) ms the CPU ran);" \
+        "longest gap $gap ms ($raw_gap ms with the CPU's holes);" \
+        "sampler: $(sed -n 's/^kernel_port_sampler: //p' "$results/stepping.sampler-err" | tr '\n' ' ')" >&2
     if [ -n "$fast" ] && [ "$before" -ge $((stall_period * 3 / 4)) ] && [ "$before" -le $((stall_period * 3 / 2)) ]; then
         pass "clicks on + brought the steps to one every $before ms (median) before the stall"
     else fail "clicks on + in window $(fact stall-window) (xdotool status $(fact plus-sent)): no steady steps every $stall_period ms; median $before ms before the stall"; fi
     # T: the X server was stopped, as seen at the end of the stall.
     if [ -n "$from" ] && [ -n "$to" ] && [ "$(fact stall.xserver)" = T ] && [ "$bad" -eq 0 ] && [ "$backward" -eq 0 ] &&
         [ "$gap" -le $stall_gap_limit ] && [ "$during" -ge $((expected / 2)) ]; then
-        pass "X server stopped for $stall_ms ms: $during steps meanwhile ($expected expected), longest gap $gap ms (limit $stall_gap_limit), in the ring's order"
-    else fail "X server stopped for $stall_ms ms (its state then $(fact stall.xserver), T wanted): $during steps ($expected expected, at least $((expected / 2)) wanted), longest gap $gap ms (limit $stall_gap_limit), $backward backward, $bad out of order"; fi
+        pass "X server stopped for $stall_ms ms: $during steps meanwhile ($expected expected), longest gap $gap ms while the CPU ran (limit $stall_gap_limit), in the ring's order"
+    else fail "X server stopped for $stall_ms ms (its state then $(fact stall.xserver), T wanted): $during steps ($expected expected, at least $((expected / 2)) wanted), longest gap $gap ms while the CPU ran (limit $stall_gap_limit), $backward backward, $bad out of order"; fi
 
     # The stepping thread's scheduling, read from each thread of the running panel: with
     # RLIMIT_RTPRIO 20 the stepping thread alone is SCHED_FIFO at 20; without, none is.
