@@ -78,15 +78,28 @@ wait_for_line() {
 }
 
 # One sampler per case, watching every emulated port's data register from a known byte
-# (0) into CASE.ADDRESS.samples; waits until it has read each.
+# (0) into CASE.ADDRESS.samples, and the times it did not run into CASE.holes; waits
+# until it has read each register.  It runs on the first CPU: a panel run there too
+# (cpu=0) cannot step twice between two of its reads, even when the host holds up one
+# emulated CPU and not the other, since the sampler's higher priority wins the CPU
+# every millisecond and the panel sleeps between steps; and the sampler's holes are
+# times that panel could not run either.
 start_sampler() {
     local name=$1 register records=()
     for register in $REGISTERS; do records+=(--record "$register" "$out/$name.$register.samples"); done
-    "$SAMPLER" --preset 0 "${records[@]}" 600000 2>"$out/$name.sampler-err" &
+    taskset -c 0 "$SAMPLER" --preset 0 --holes "$out/$name.holes" "${records[@]}" 600000 \
+        2>"$out/$name.sampler-err" &
     sampler_pid=$!
     for register in $REGISTERS; do
         wait_for_line "$out/$name.$register.samples" '^[0-9]+ [0-9]+$' "$sampler_pid" || return 1
     done
+}
+# The state letter of process PID (R, S, T for stopped, Z ...), as its stat gives it.
+state_of() {
+    local stat
+    read -r stat <"/proc/$1/stat" 2>/dev/null || return 1
+    stat=${stat##*) }
+    echo "${stat%% *}"
 }
 # Is PID running (a zombie not reaped yet has ended)?
 running() {
@@ -128,11 +141,15 @@ readonly status_line='^varelto: '
 declare -A pid_of=()
 
 # Starts a panel as the user (GROUPS lp or none) with the given arguments; no waiting.
+# With rtprio set, RLIMIT_RTPRIO is that, soft and hard, set by root before the user is
+# taken on, as pam_limits does at log-in.  With cpu set, the panel runs on that CPU only.
 launch() {
-    local name=$1 groups=$2
+    local name=$1 groups=$2 prefix=()
     shift 2
     as_user "$groups"
-    "${user_cmd[@]}" "$PROGRAM" "$@" >"$out/$name.out" 2>"$out/$name.err" &
+    [ -n "${rtprio:-}" ] && prefix+=(prlimit --rtprio="$rtprio:$rtprio")
+    [ -n "${cpu:-}" ] && prefix+=(taskset -c "$cpu")
+    "${prefix[@]}" "${user_cmd[@]}" "$PROGRAM" "$@" >"$out/$name.out" 2>"$out/$name.err" &
     pid_of[$name]=$!
 }
 # Waits for each named panel's status line.  Once the program has run on without one,
@@ -231,6 +248,38 @@ load_ppdev() {
 }
 # Lines in FILE.
 lines_in() { wc -l <"$1" 2>/dev/null || echo 0; }
+# Waits until the last five steps in the sampler record FILE each came within MS
+# milliseconds of the one before, for at most wait_limit seconds.
+wait_for_steps_within() {
+    local file=$1 ms=$2 deadline=$((SECONDS + wait_limit))
+    until tail -n 6 "$file" 2>/dev/null |
+        awk -v us="$(($2 * 1000))" 'NR > 1 && $1 - t > us { slow = 1 } { t = $1 } END { exit !(NR == 6 && !slow) }'; do
+        [ $SECONDS -lt $deadline ] || { say "the steps in $file never came within $ms ms"; return 1; }
+        sleep 0.2
+    done
+}
+# Every thread of process PID as NAME:POLICY:PRIORITY, from its stat (policy 0 normal,
+# 1 SCHED_FIFO, 2 SCHED_RR; the real-time priority, 0 for normal threads); a space in a
+# name becomes _.  Builtins only: a process started per thread is slow on this CPU.
+threads_of() {
+    local task stat comm fields list=()
+    for task in "/proc/$1/task/"*; do
+        { read -r stat <"$task/stat" && read -r comm <"$task/comm"; } 2>/dev/null || continue
+        # From the state (field 3) on: rt_priority is field 40, policy 41.
+        read -r -a fields <<<"${stat##*) }"
+        list+=("${comm// /_}:${fields[38]}:${fields[37]}")
+    done
+    echo "${list[*]}"
+}
+# Process PID's RLIMIT_RTPRIO as SOFT:HARD.
+rtprio_of() {
+    local line words
+    while read -r line; do
+        [[ $line == "Max realtime priority "* ]] || continue
+        read -r -a words <<<"$line"
+        echo "${words[3]}:${words[4]}"
+    done <"/proc/$1/limits"
+}
 
 # The program's window on the guest's X server, found by its process; empty if none.
 window_of() {
@@ -247,8 +296,8 @@ chmod 700 /tmp/home/runtime /tmp/root-home/runtime
 # 1. No parallel-port driver at all.
 if [ -e /proc/sys/dev/parport ]; then fact parport-before-load present; else fact parport-before-load absent; fi
 if [ -n "$PROGRAM" ]; then
-    # The X server and window manager for the click and the close box (7) start now:
-    # slow on the emulated CPU, they get ready while the cases before run.
+    # The X server and window manager for the click, the close boxes and the stall (7, 8)
+    # start now: slow on the emulated CPU, they get ready while the cases before run.
     Xvfb ":$display_number" -screen 0 640x480x24 -nolisten tcp -ac >"$out/xvfb.log" 2>&1 &
     xvfb_pid=$!
     mkdir -p /tmp/wm-home
@@ -395,9 +444,48 @@ if [ -n "$PROGRAM" ]; then
     close_panel click "$click_window"
     close_panel card "$card_window"
     stop_sampler
+
+    # 8. The stepping thread.  A panel on the X server is brought to the shortest period
+    #    (+ clicked until it stays there); the X server is then stopped for three seconds
+    #    and let go on, and the steps, on a thread of their own, must not wait for it.
+    #    The close box ends it, as the display answers again.  Beside it, as it starts,
+    #    two panels on the other ports ask for real-time priority for their stepping
+    #    thread, one with RLIMIT_RTPRIO 20, one with none (and no RealtimeKit on the
+    #    guest's system bus): each thread's policy is read while they run, and they end
+    #    before the display stalls.
+    say "case stepping"
+    start_sampler stepping
+    display=:$display_number platform=xcb cpu=0 launch stalled lp
+    rtprio=20 launch rt-limit lp --port 0x278
+    launch rt-none lp --port 0xd010
+    await_status stalled rt-limit rt-none
+    for name in rt-limit rt-none; do
+        fact "rtprio.$name" "$(rtprio_of "${pid_of[$name]}")"
+        fact "threads.$name" "$(threads_of "${pid_of[$name]}")"
+    done
+    stall_window=$(window_of stalled)
+    fact stall-window "${stall_window:-none}"
+    if [ -n "$stall_window" ]; then
+        DISPLAY=:$display_number xdotool mousemove --window "$stall_window" "$PLUS_BUTTON_X" "$PLUS_BUTTON_Y" \
+            click --repeat "$PLUS_CLICKS" --delay 50 1 2>>"$out/stalled.xdotool"
+        fact plus-sent $?
+    fi
+    end_panels TERM rt-limit rt-none
+    # Half as long again as a step, for the emulated CPU's lateness.
+    [ -n "$stall_window" ] &&
+        wait_for_steps_within "$out/stepping.0x378.samples" $((SHORTEST_PERIOD_MS * 3 / 2)) && mark stall.fast
+    sleep 0.5
+    mark stall.start
+    kill -STOP "$xvfb_pid"
+    sleep 3
+    fact stall.xserver "$(state_of "$xvfb_pid")"
+    kill -CONT "$xvfb_pid"
+    mark stall.end
+    close_panel stalled "$stall_window"
+    stop_sampler
     stop "$wm_pid" "$xvfb_pid"
 
-    # 8. The printer driver on the ports.
+    # 9. The printer driver on the ports.
     modprobe lp || say "modprobe lp failed"
     fact devices "$(ls /proc/sys/dev/parport/parport0/devices 2>&1 | tr '\n' ' ')"
     untouched_case held-by-lp lp

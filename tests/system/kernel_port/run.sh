@@ -41,6 +41,9 @@ for ((i = ${#ports[@]} - 1; i >= 0; i--)); do
         -device "isa-parallel,index=$i,iobase=${ports[i]%:*},irq=${ports[i]#*:},chardev=lpt$i")
 done
 
+# The step period (ms) the panel is brought to before its display stalls: the shortest.
+readonly stall_period=20
+
 # Starts that must end at once and touch no port: the exit status wanted, then the
 # arguments.  The guest gives them no X server to reach.
 readonly no_run_table='
@@ -58,7 +61,7 @@ kver=${kernel#/boot/vmlinuz-}
 [ -d "/lib/modules/$kver" ] || { echo "no /lib/modules/$kver for $kernel" >&2; exit 1; }
 command -v qemu-system-x86_64 >/dev/null || { echo "qemu-system-x86_64 not found: install qemu-system-x86" >&2; exit 1; }
 # The guest runs this machine's own tools.
-for tool in setpriv ${program:+Xvfb xdotool openbox wmctrl}; do
+for tool in setpriv taskset ${program:+prlimit Xvfb xdotool openbox wmctrl}; do
     command -v "$tool" >/dev/null ||
         { echo "$tool not found: run scripts/setup scripts/packages-test/kernel-port.txt" >&2; exit 1; }
 done
@@ -80,8 +83,12 @@ esac
     printf 'PROGRAM=%q\n' "${program:+$(realpath "$program")}"
     printf 'REGISTERS=%q\n' "$registers"
     printf 'NO_RUN_ARGUMENTS=%q\n' "$(sed -n 's/^[0-9]* //p' <<<"$no_run_table")"
-    echo "# The << button, relative to the window's client area."
+    echo "# The << and + buttons, relative to the window's client area."
     echo "LEFT_BUTTON_X=60 LEFT_BUTTON_Y=120"
+    echo "PLUS_BUTTON_X=210 PLUS_BUTTON_Y=65"
+    echo "# Each + takes 20 ms off the 300 ms a panel starts at, down to 20 (drive/step_period.h):"
+    echo "# 14 clicks reach it, more leave it there."
+    printf 'PLUS_CLICKS=%q SHORTEST_PERIOD_MS=%q\n' 17 "$stall_period"
 } >"$results/guest.env"
 
 "$here/make-initramfs.sh" "$kver" "$here/init" "$work/initramfs.cpio.gz"
@@ -183,6 +190,48 @@ longest_still() {
         }' "$1" 2>/dev/null || echo 999999
 }
 hex() { printf '0x%x' "$1"; }
+# The longest time (ms) the sequence in RECORD stood still from FROM to TO (us), as
+# longest_still, less the sampler's HOLES ("FROM TO" lines, us) within it: there the
+# emulated CPU the sampler shares with the panel did not run, and neither did the panel.
+longest_watched_still() {
+    awk -v from="$3" -v to="$4" '
+        FILENAME == ARGV[1] { hole_from[++h] = $1; hole_to[h] = $2; next }
+        FNR == 1 { next }
+        { t[++n] = $1; v[n] = $2 }
+        END {
+            if (n > 0 && v[n] == 0) n--
+            g = 0
+            for (i = 2; i <= n + 1; i++) {
+                a = i <= n ? t[i-1] : (n ? t[n] : from)
+                b = i <= n ? t[i] : to
+                if (b < from || a > to || b <= a) continue
+                d = b - a
+                for (k = 1; k <= h; k++) {
+                    lo = hole_from[k] > a ? hole_from[k] : a
+                    hi = hole_to[k] < b ? hole_to[k] : b
+                    if (hi > lo) d -= hi - lo
+                }
+                if (d > g) g = d
+            }
+            printf "%.0f\n", g / 1000
+        }' "$2" "$1" 2>/dev/null || echo 999999
+}
+# The time (ms) from FROM to TO (us) that lies in the sampler's HOLES.
+holes_between() {
+    awk -v from="$2" -v to="$3" '
+        { lo = $1 > from ? $1 : from; hi = $2 < to ? $2 : to; if (hi > lo) sum += hi - lo }
+        END { printf "%.0f\n", sum / 1000 }' "$1" 2>/dev/null || echo 0
+}
+# The median time (ms) between two writes in RECORD, both from FROM to TO (us).
+median_between() {
+    awk -v from="$2" -v to="$3" '
+        NR == 1 || $1 < from || $1 > to { next }
+        { if (seen) d[++s] = ($1 - t) / 1000; t = $1; seen = 1 }
+        END {
+            for (i = 1; i <= s; i++) for (j = i + 1; j <= s; j++) if (d[j] < d[i]) { x = d[i]; d[i] = d[j]; d[j] = x }
+            printf "%.0f\n", (s > 0 ? d[int((s + 1) / 2)] : 0)
+        }' "$1" 2>/dev/null || echo 0
+}
 
 # Whatever the guest got through is judged, even when it did not finish.
 [ -f "$results/guest.done" ] || fail "the guest did not finish its cases (qemu exit status $qemu_status)"
@@ -248,6 +297,9 @@ by-device     by-device  0x278  4  ^varelto: Driving /dev/parport0 \(0x278\)
 drive         drive      0x378  10 ^varelto: Driving /dev/parport0 \(0x378\)
 motor-0x278   drive      0x278  4  ^varelto: Driving /dev/parport1 \(0x278\)
 card          click      0xd010 4  ^varelto: Driving /dev/parport2 \(0xd010\)
+stalled       stepping   0x378  100 ^varelto: Driving /dev/parport0 \(0x378\)
+rt-limit      stepping   0x278  3  ^varelto: Driving /dev/parport1 \(0x278\), real-time priority 20$
+rt-none       stepping   0xd010 3  ^varelto: Driving /dev/parport2 \(0xd010\), normal priority: RLIMIT_RTPRIO is 0, .+
 '
 # Starts for a port a panel already drives: the start, how it named the port, the
 # running panel, its case and register.
@@ -267,6 +319,16 @@ click         click      0x378  close-box hold
 by-device     by-device  0x278  SIGINT    release
 motor-0x278   drive      0x278  SIGTERM   release
 card          click      0xd010 close-box release
+stalled       stepping   0x378  close-box hold
+rt-limit      stepping   0x278  SIGTERM   hold
+rt-none       stepping   0xd010 SIGTERM   hold
+'
+
+# The panels started for real-time priority: panel, its RLIMIT_RTPRIO (soft and hard),
+# and its threads not at normal priority, as NAME:POLICY:PRIORITY (1 is SCHED_FIFO).
+readonly priority_table='
+rt-limit 20 varelto-step:1:20
+rt-none  0
 '
 
 if [ -f "$results/facts" ] && [ -n "$program" ]; then
@@ -362,6 +424,48 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
     if [ "$first" = 1 ] && [ "$bad" -eq 0 ] && [ "$switches" -eq 1 ] && [ "$forward" -ge 2 ] && [ "$backward" -ge 3 ]; then
         pass "a click on << turned 1 2 4 ... into 1 4 2 ... on the port"
     else fail "click on << at (60, 120) in window $(fact click-window): first $first, $forward forward, then $switches turns, $backward backward, $bad out of order"; fi
+
+    # The display stalled: the steps went on through it at their period, in the ring's
+    # order.  The gap allowed is loose (an emulated CPU on a busy host), and leaves out
+    # the moments the host did not run the emulated CPU at all (the sampler's holes); a
+    # stepping thread that waited for the display would stand still the whole three
+    # seconds.
+    stalled=$(record stepping 0x378)
+    read_record "$stalled"
+    fast=$(mark stall.fast) from=$(mark stall.start) to=$(mark stall.end)
+    before=$(median_between "$stalled" "${fast:-0}" "${from:-0}")
+    during=$(writes_between "$stalled" "${from:-0}" "${to:-0}")
+    raw_gap=$(longest_still "$stalled" "${from:-0}" "${to:-0}")
+    gap=$(longest_watched_still "$stalled" "$results/stepping.holes" "${from:-0}" "${to:-0}")
+    unseen=$(holes_between "$results/stepping.holes" "${from:-0}" "${to:-0}")
+    stall_ms=$(( (${to:-0} - ${from:-0}) / 1000 ))
+    expected=$(( (stall_ms - unseen) / stall_period ))
+    stall_gap_limit=$((5 * stall_period))
+    echo "      stalled: $count bytes; before the stall a step every $before ms (median); $during steps" \
+        "in the $stall_ms ms stall ($expected expected in the $((stall_ms - unseen)) ms the CPU ran);" \
+        "longest gap $gap ms ($raw_gap ms with the CPU's holes);" \
+        "sampler: $(sed -n 's/^kernel_port_sampler: //p' "$results/stepping.sampler-err" | tr '\n' ' ')" >&2
+    if [ -n "$fast" ] && [ "$before" -ge $((stall_period * 3 / 4)) ] && [ "$before" -le $((stall_period * 3 / 2)) ]; then
+        pass "clicks on + brought the steps to one every $before ms (median) before the stall"
+    else fail "clicks on + in window $(fact stall-window) (xdotool status $(fact plus-sent)): no steady steps every $stall_period ms; median $before ms before the stall"; fi
+    # T: the X server was stopped, as seen at the end of the stall.
+    if [ -n "$from" ] && [ -n "$to" ] && [ "$(fact stall.xserver)" = T ] && [ "$bad" -eq 0 ] && [ "$backward" -eq 0 ] &&
+        [ "$gap" -le $stall_gap_limit ] && [ "$during" -ge $((expected / 2)) ]; then
+        pass "X server stopped for $stall_ms ms: $during steps meanwhile ($expected expected), longest gap $gap ms while the CPU ran (limit $stall_gap_limit), in the ring's order"
+    else fail "X server stopped for $stall_ms ms (its state then $(fact stall.xserver), T wanted): $during steps ($expected expected, at least $((expected / 2)) wanted), longest gap $gap ms while the CPU ran (limit $stall_gap_limit), $backward backward, $bad out of order"; fi
+
+    # The stepping thread's scheduling, read from each thread of the running panel: with
+    # RLIMIT_RTPRIO 20 the stepping thread alone is SCHED_FIFO at 20; without, none is.
+    while read -r panel limit fifo; do
+        [ -n "$panel" ] || continue
+        threads=$(fact "threads.$panel")
+        echo "      $panel: RLIMIT_RTPRIO $(fact "rtprio.$panel"); threads (name:policy:priority): $threads" >&2
+        realtime=$(tr ' ' '\n' <<<"$threads" | awk -F: '$2 != 0' | tr '\n' ' ')
+        stepping=$(tr ' ' '\n' <<<"$threads" | grep -c '^varelto-step:')
+        if [ "$(fact "rtprio.$panel")" = "$limit:$limit" ] && [ "$stepping" -eq 1 ] && [ "${realtime% }" = "$fifo" ]; then
+            pass "$panel: RLIMIT_RTPRIO $limit, real-time threads: ${fifo:-none} (of $(wc -w <<<"$threads"))"
+        else fail "$panel: RLIMIT_RTPRIO $(fact "rtprio.$panel") (wanted $limit:$limit), real-time threads: ${realtime:-none} (wanted ${fifo:-none}), $stepping stepping threads"; fi
+    done <<<"$priority_table"
 
     # What the port keeps when the panel ends, however it is asked to end.
     while read -r panel name register how keep; do
