@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "led.h"
+#include "led_fixture.h"
 
 // One round indicator on its own: its colour numbers, its shape in boxes of any
 // proportion, and that a new colour reaches the screen; inside a parent, that its
@@ -27,32 +28,6 @@ private slots:
 };
 
 namespace {
-
-// A parent drawn in two halves, its window colour left and its dark colour right.
-class TwoTone : public QWidget
-{
-public:
-    TwoTone() { resize(100, 40); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(0, 0, width() / 2, height(), palette().color(QPalette::Window));
-        p.fillRect(width() / 2, 0, width() - width() / 2, height(), palette().color(QPalette::Dark));
-    }
-};
-
-struct PaintCounter : QObject
-{
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 QColor at(const QImage &img, QPoint p)
 {

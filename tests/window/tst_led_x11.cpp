@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "led.h"
+#include "led_fixture.h"
 
 // The indicator on a real X server (a private Xvfb), where it keeps its pictures in the
 // server and a new colour is a copy there: what the server shows is, pixel for pixel,
@@ -38,32 +39,6 @@ xcb_connection_t *connection()
 {
     return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
 }
-
-// A parent drawn in two halves, its window colour left and its dark colour right.
-class TwoTone : public QWidget
-{
-public:
-    TwoTone() { resize(100, 40); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(0, 0, width() / 2, height(), palette().color(QPalette::Window));
-        p.fillRect(width() / 2, 0, width() - width() / 2, height(), palette().color(QPalette::Dark));
-    }
-};
-
-struct PaintCounter : QObject
-{
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // The screen where the indicator is, as the X server has it, in device pixels.
 QImage onServer(const Led &led)
