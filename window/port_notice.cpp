@@ -14,7 +14,7 @@
 
 namespace {
 
-// The Desktop Notifications Specification's service.
+// The desktop's notification service on the session bus.
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 // The menu entry (packaging/varelto.desktop.in) and its icon.

@@ -36,7 +36,7 @@ set_tests_properties(package_reproducible PROPERTIES
 
 # Every file of the sources says who holds its copyright and under which licence, in
 # its own SPDX header or in .reuse/dep5, and LICENSES/ holds each licence named
-# (the REUSE specification, checked by Debian's reuse tool).
+# (REUSE, as Debian's reuse tool checks it).
 add_test(NAME reuse_lint
     COMMAND sh -c [[command -v reuse >/dev/null ||
                    { echo "reuse is missing: run scripts/setup scripts/packages-test/package.txt"; exit 1; }
