@@ -17,11 +17,6 @@ constexpr bool isPhaseByte(std::uint8_t value)
     return value == 1 || value == 2 || value == 4;
 }
 
-std::string chosenName(const PortChoice &choice)
-{
-    return choice.kind == PortChoice::Kind::Device ? choice.device : hexAddress(choice.address);
-}
-
 // Problems that pass without restarting the panel: the holder lets go, the drivers are
 // loaded, the node appears or is given to group lp.  Retrying them costs a few reads of
 // /proc every couple of seconds.
@@ -57,7 +52,7 @@ ParallelPort::ParallelPort(PortSystem &system, PortChoice choice)
     : m_system(system)
     , m_choice(std::move(choice))
 {
-    m_status.chosen = chosenName(m_choice);
+    m_status.chosen = nameAsGiven(m_choice);
 }
 
 ParallelPort::ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice)
@@ -65,7 +60,7 @@ ParallelPort::ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice)
     , m_system(*m_ownSystem)
     , m_choice(std::move(choice))
 {
-    m_status.chosen = chosenName(m_choice);
+    m_status.chosen = nameAsGiven(m_choice);
 }
 
 ParallelPort::~ParallelPort() = default;
@@ -173,7 +168,6 @@ void ParallelPort::bind(Said &said)
 
 void ParallelPort::takeStatus(PortStatus status)
 {
-    status.chosen = chosenName(m_choice);
     status.note = std::move(m_status.note);
     m_status = std::move(status);
     m_drivingLine = m_status.message;
@@ -199,7 +193,6 @@ bool ParallelPort::retry()
     // than a step may wait.  Only this thread retries, so nothing changes meanwhile but
     // the bytes the steps write.
     Binding binding = bindDataRegister(m_system, m_choice);
-    binding.status.chosen = chosenName(m_choice);
 
     Said said;
     bool driven = false;

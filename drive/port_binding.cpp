@@ -541,7 +541,8 @@ int kernelPorts(PortSystem &system, std::vector<PortProblem::FoundPort> &ports,
 
 Binding bindDataRegister(PortSystem &system, const PortChoice &choice)
 {
-    if (choice.kind == PortChoice::Kind::Device)
-        return bindDevice(system, choice.device);
-    return bindAddress(system, choice.address);
+    Binding binding = choice.kind == PortChoice::Kind::Device ? bindDevice(system, choice.device)
+                                                              : bindAddress(system, choice.address);
+    binding.status.chosen = nameAsGiven(choice);
+    return binding;
 }

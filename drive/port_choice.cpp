@@ -109,6 +109,11 @@ std::variant<PortChoice, Message> parsePortChoice(std::string_view given, PortSy
     return address(text, given);
 }
 
+std::string nameAsGiven(const PortChoice &choice)
+{
+    return choice.kind == PortChoice::Kind::Device ? choice.device : hexAddress(choice.address);
+}
+
 std::string portIdentity(const PortChoice &choice, PortSystem &system)
 {
     if (choice.kind == PortChoice::Kind::Address)

@@ -40,6 +40,9 @@ inline constexpr unsigned kPpdevMajor = 99;
 // loaded later.  Gives the choice, or one line saying what is wrong with the value.
 std::variant<PortChoice, Message> parsePortChoice(std::string_view text, PortSystem &system);
 
+// The port as the user gave it: "0x378" for an address, "/dev/parport1" for a device.
+std::string nameAsGiven(const PortChoice &choice);
+
 // A name for the port that is the same whichever way it was chosen ("0x378" for both
 // --port 0x378 and --port /dev/parport0), so two panels can tell they would drive one
 // port.
