@@ -95,8 +95,11 @@ public:
     }
     void close(int) override {}
     int ioperm(std::uint16_t, bool) override { return m_machine == Machine::DirectIo ? 0 : -EPERM; }
-    void outb(std::uint8_t, std::uint16_t) override { ++calls; }
-    void tellUser(std::string_view) override {}
+    int outb(std::uint8_t, std::uint16_t) override
+    {
+        ++calls;
+        return 0;
+    }
 
     long calls = 0; // data writes that reached the system
 

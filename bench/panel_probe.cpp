@@ -31,6 +31,7 @@
 #include "frmvarelto.h"
 #include "i18n.h"
 #include "parallel_port.h"
+#include "port_reports.h"
 #include "process_start.h"
 #include "realtime.h"
 #include "step_run.h"
@@ -157,11 +158,10 @@ int main(int argc, char *argv[])
         parallelPort.setNote(note);
         say("priority", note.substr(2)); // without the leading ", "
     }
+    PortReports reports(parallelPort);
     if (!noPort && !stallRun) {
-        parallelPort.setStatusListener([&window](const PortStatus &status) {
-            QMetaObject::invokeMethod(&window, [&window, status] { window.showPortStatus(status); });
-        });
-        window.showPortStatus(parallelPort.status());
+        QObject::connect(&reports, &PortReports::statusChanged, &window, &frmVarelto::showPortStatus);
+        reports.collect();
     }
     // Two panels stepping at once on one X server: side by side, not one over the other.
     if (eventThread)

@@ -3,8 +3,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
 #include "command_line.h"
 #include "display_check.h"
 #include "exit_signals.h"
@@ -14,21 +12,12 @@
 #include "parallel_port.h"
 #include "port_caption.h"
 #include "port_notice.h"
+#include "port_reports.h"
 #include "port_watch.h"
 #include "process_start.h"
 #include "realtime.h"
 #include "single_panel.h"
-
-namespace {
-
-void print(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-} // namespace
+#include "user_lines.h"
 
 int main(int argc, char *argv[])
 {
@@ -44,8 +33,8 @@ int main(int argc, char *argv[])
     }
     if (!command.run) {
         if (!command.error.isEmpty())
-            print(stderr, command.error + QLatin1Char('\n'));
-        print(stdout, command.out);
+            user_lines::tell(command.error);
+        user_lines::answer(command.out);
         return command.exitStatus;
     }
     const command_line::Options &options = command.options;
@@ -55,7 +44,7 @@ int main(int argc, char *argv[])
     display_check::KeptConnection displayFound;
     if (const QString problem = display_check::settle(options.platform, options.display, displayFound);
         !problem.isEmpty()) {
-        print(stderr, QStringLiteral("varelto: ") + problem + QLatin1Char('\n'));
+        user_lines::tell(problem);
         return display_check::kNoDisplay;
     }
 
@@ -83,11 +72,9 @@ int main(int argc, char *argv[])
         const auto system = machinePortSystem();
         const QString identity = QString::fromStdString(portIdentity(options.port, *system));
         if (!single.claim(identity)) {
-            print(stderr, QStringLiteral("varelto: ")
-                      + QCoreApplication::translate("main", "a panel for %1 is already running on "
-                                                            "this machine; brought it to the front")
-                            .arg(identity)
-                      + QLatin1Char('\n'));
+            user_lines::tell(QCoreApplication::translate("main", "a panel for %1 is already running on "
+                                                                 "this machine; brought it to the front")
+                                 .arg(identity));
             return 0;
         }
     }
@@ -95,6 +82,8 @@ int main(int argc, char *argv[])
     ParallelPort port(options.port);
     int status = 0;
     {
+        // Made before the window, so it outlives everything that reports to it.
+        PortNotice notice;
         // The steps run on a stepping thread of their own; the window only mirrors them.
         // Unless the process limit leaves none beside Qt's own.
         frmVarelto window(port, nullptr,
@@ -108,29 +97,25 @@ int main(int argc, char *argv[])
                              : QCoreApplication::translate("main", ", steps on the window's thread: %1")
                                    .arg(QString::fromStdString(noStepper))
                                    .toStdString());
-        // Standard error hears each status as the window shows it, in the user's language.
-        port.setStatusWords([](const PortStatus &s) { return statusLine(s).toStdString(); });
 
-        // The port binds at the start-up byte, just before the window first shows; the
-        // caption then tells whether the device is really driven.  A step's write may
-        // report from the stepping thread: the window hears of it on its own thread.
-        PortNotice notice;
-        port.setStatusListener([&window, &notice](const PortStatus &s) {
-            QMetaObject::invokeMethod(&window, [&window, &notice, s] {
-                window.showPortStatus(s);
-                notice.showPortStatus(s);
-            });
+        // The port was bound at the start-up byte, as the window loaded.  What it says
+        // from now on, whichever thread wrote, is put into words here on the window's
+        // thread: the caption, standard error in the user's language, the notification,
+        // and the retry when an output is to be waited for.
+        PortWatch watch(port);
+        PortReports reports(port);
+        QObject::connect(&reports, &PortReports::statusChanged, &window, &frmVarelto::showPortStatus);
+        QObject::connect(&reports, &PortReports::statusChanged, &window, [&notice, &watch](const PortStatus &s) {
+            notice.showPortStatus(s);
+            watch.start();
         });
-        window.showPortStatus(port.status());
+        reports.collect();
         QObject::connect(&single, &SinglePanel::raiseRequested, &window, [&window] {
             window.showNormal();
             window.raise();
             window.activateWindow();
         });
         window.show();
-
-        PortWatch watch(port);
-        watch.start();
 
         status = app.exec();
     } // the window stops its stepping thread as it goes: no step after this

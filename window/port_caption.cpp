@@ -38,9 +38,7 @@ QString captionFor(const PortStatus &status)
 
 QString portLine(const PortStatus &status)
 {
-    if (status.message.empty())
-        return QString::fromStdString(status.line);
-    return i18n::translate(status.message);
+    return i18n::translate(status.line);
 }
 
 QString statusLine(const PortStatus &status)

@@ -15,7 +15,7 @@ PortWatch::PortWatch(ParallelPort &port, QObject *parent)
 
 void PortWatch::start()
 {
-    if (m_port.waitingForPort())
+    if (m_port.waitingForPort() && !m_timer.isActive())
         m_timer.start();
 }
 

@@ -20,9 +20,9 @@ public:
 
     explicit PortWatch(ParallelPort &port, QObject *parent = nullptr);
 
-    // Starts watching if the port is waiting; does nothing otherwise.
+    // Starts watching if the port is waiting; does nothing otherwise.  Called again
+    // whenever the port's status changes: an output that goes away mid-run is waited for.
     void start();
-    bool watching() const { return m_timer.isActive(); }
 
 private:
     void tryAgain();

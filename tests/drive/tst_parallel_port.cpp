@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "drive_recorder.h"
+#include "port_witness.h"
 #include "parallel_port.h"
 #include "phase_ring.h"
 #include "scripted_port_system.h"
@@ -312,12 +313,14 @@ void TestParallelPort::bindsByTheMachine()
     {
         ParallelPort port(sys);
         port.Out32(kPort, 1);
+        PortWitness w;
+        w.take(port);
 
         QCOMPARE(port.status().access, access);
         QCOMPARE(text(port.status().where), where);
-        QCOMPARE(text(port.status().line), line);
+        QCOMPARE(text(port.status().line.english()), line);
         QVERIFY(!port.status().failed);
-        QCOMPARE(sys.told, std::vector<std::string>{port.status().line});
+        QCOMPARE(w.told, std::vector<std::string>{port.status().englishLine()});
         QCOMPARE(port.lastByte(), std::uint8_t(1));
 
         const bool driven = access != PortStatus::Access::Simulated;
@@ -339,7 +342,7 @@ void TestParallelPort::nothingHappensBeforeTheFirstCall()
     ParallelPort port(sys);
 
     QVERIFY(sys.calls.empty());
-    QVERIFY(sys.told.empty());
+    QVERIFY(port.takeChanges().empty());
     QCOMPARE(port.status().access, PortStatus::Access::Unbound);
 }
 
@@ -362,11 +365,11 @@ void TestParallelPort::firstCallBindsLaterCallsOnlyWrite()
     ScriptedPortSystem sys;
     machine(sys);
     ParallelPort port(sys);
-    int announced = 0;
-    port.setStatusListener([&](const PortStatus &) { ++announced; });
+    PortWitness w;
 
     port.Out32(kPort, 1);
-    QCOMPARE(announced, 1);
+    w.take(port);
+    QCOMPARE(w.shown.size(), std::size_t(1));
     const auto bindCalls = sys.calls.size();
 
     const std::vector<std::uint8_t> ring{2, 4, 1, 2, 4, 1, 4, 2};
@@ -381,8 +384,9 @@ void TestParallelPort::firstCallBindsLaterCallsOnlyWrite()
             expected.push_back(callPerWrite.toStdString() + " " + std::to_string(b));
     }
     QCOMPARE(later, expected);
-    QCOMPARE(announced, 1);
-    QCOMPARE(sys.told.size(), std::size_t(1));
+    w.take(port);
+    QCOMPARE(w.shown.size(), std::size_t(1));
+    QCOMPARE(w.told.size(), std::size_t(1));
     QCOMPARE(port.lastByte(), ring.back());
 }
 
@@ -395,22 +399,24 @@ void TestParallelPort::failingWriteIsReportedOnceAndTheRingKeepsStepping()
 
     DriveRecorder rec;
     ParallelPort port(sys);
-    std::vector<PortStatus> announced;
-    port.setStatusListener([&](const PortStatus &s) { announced.push_back(s); });
+    PortWitness w;
     PhaseRing ring(rec, port);
 
     startUp(ring, rec);
+    w.take(port);
     constexpr int kSteps = 50;
-    for (int i = 0; i < kSteps; ++i)
+    for (int i = 0; i < kSteps; ++i) {
         tick(ring);
+        w.take(port);
+    }
 
-    QCOMPARE(announced.size(), std::size_t(2)); // bound, then failed
-    QVERIFY(!announced[0].failed);
-    QVERIFY(announced[1].failed);
+    QCOMPARE(w.shown.size(), std::size_t(2)); // bound, then failed
+    QVERIFY(!w.shown[0].failed);
+    QVERIFY(w.shown[1].failed);
     const std::string line = "Writing to /dev/parport0 (0x378) failed: Input/output error; "
                              "the indicators go on, the motor may not";
-    QCOMPARE(text(port.status().line), text(line));
-    QCOMPARE(sys.told, (std::vector<std::string>{"Driving /dev/parport0 (0x378)", line}));
+    QCOMPARE(text(port.status().line.english()), text(line));
+    QCOMPARE(w.told, (std::vector<std::string>{"Driving /dev/parport0 (0x378)", line}));
     QCOMPARE(port.status().access, PortStatus::Access::Device);
 
     // Every step still paints and still tries its one write.
@@ -433,14 +439,17 @@ void TestParallelPort::statusFollowsThePortThroughFailuresAndRecoveries()
     constexpr int kWrites = 13;
 
     ParallelPort port(sys);
-    std::vector<std::string> shown; // what the caption was given, in order
-    port.setStatusListener([&](const PortStatus &s) {
-        QCOMPARE(s.failed, s.line.starts_with("Writing"));
-        shown.push_back(s.line);
-    });
+    PortWitness w;
     const std::uint8_t ring[3] = {1, 2, 4};
-    for (int i = 0; i < kWrites; ++i)
+    for (int i = 0; i < kWrites; ++i) {
         port.Out32(kPort, ring[i % 3]);
+        w.take(port);
+    }
+    std::vector<std::string> shown; // what the caption was given, in order
+    for (const auto &s : w.shown) {
+        QCOMPARE(s.failed, s.englishLine().starts_with("Writing"));
+        shown.push_back(s.englishLine());
+    }
 
     const std::string driving = "Driving /dev/parport0 (0x378)";
     const auto failed = [](const char *error) {
@@ -454,9 +463,9 @@ void TestParallelPort::statusFollowsThePortThroughFailuresAndRecoveries()
                                               eio, driving,   // 6, 7
                                               enodev,         // 8, 9
                                               eio, driving})); // 10, then 11 and 12 go through
-    QCOMPARE(sys.told, (std::vector<std::string>{driving, eio, driving, enodev, driving}));
+    QCOMPARE(w.told, (std::vector<std::string>{driving, eio, driving, enodev, driving}));
     QVERIFY(!port.status().failed);
-    QCOMPARE(text(port.status().line), text(driving));
+    QCOMPARE(text(port.status().line.english()), text(driving));
     QCOMPARE(countOf(sys.calls, "PPWDATA"), kWrites);
 }
 
@@ -486,7 +495,7 @@ void TestParallelPort::anInterruptedStepIsTriedAgain()
 
     port.Out32(kPort, 1);
     QCOMPARE(port.status().access, PortStatus::Access::Simulated);
-    QCOMPARE(text(port.status().line), line);
+    QCOMPARE(text(port.status().line.english()), line);
     QVERIFY(sys.openFds.empty());
     QVERIFY(port.waitingForPort());
 
@@ -518,17 +527,24 @@ void TestParallelPort::guardRefusesAnythingButAPhaseByte()
     ScriptedPortSystem sys;
     freePortAt888(sys);
     ParallelPort port(sys);
+    PortWitness w;
 
     port.Out32(kPort, 1);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         port.Out32(static_cast<std::int16_t>(portArg), static_cast<std::uint8_t>(value));
-    port.Out32(kPort, 2);
+        w.take(port);
+    }
+    QVERIFY(port.status().failed);
+    QCOMPARE(text(port.status().line.english()), line);
+    QCOMPARE(w.told.size(), std::size_t(2)); // bound, then refused once
 
+    // The next phase byte goes out, and the caption says the port is driven again.
+    port.Out32(kPort, 2);
+    w.take(port);
     QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{1, 2}));
     QCOMPARE(port.lastByte(), std::uint8_t(2));
-    QVERIFY(port.status().failed);
-    QCOMPARE(text(port.status().line), line);
-    QCOMPARE(sys.told.size(), std::size_t(2)); // bound, then refused once
+    QVERIFY(!port.status().failed);
+    QCOMPARE(w.told.size(), std::size_t(3));
 }
 
 // The ring's bytes reach the data register in order, through the claimed device.
@@ -663,10 +679,12 @@ void TestParallelPort::bindsTheChosenPort()
     {
         ParallelPort port(sys, choice);
         port.Out32(kPort, 1);
+        PortWitness w;
+        w.take(port);
 
         QCOMPARE(port.status().access, access);
-        QCOMPARE(text(port.status().line), line);
-        QCOMPARE(sys.told, std::vector<std::string>{port.status().line});
+        QCOMPARE(text(port.status().line.english()), line);
+        QCOMPARE(w.told, std::vector<std::string>{port.status().englishLine()});
 
         std::vector<std::string> opened;
         for (const auto &call : sys.calls) {
@@ -736,13 +754,13 @@ void TestParallelPort::retryTakesThePortOnceItIsFree()
     before(sys);
     DriveRecorder rec;
     ParallelPort port(sys, choice);
-    std::vector<PortStatus> announced;
-    port.setStatusListener([&](const PortStatus &s) { announced.push_back(s); });
+    PortWitness w;
     PhaseRing ring(rec, port);
 
     startUp(ring, rec);
     tick(ring);
     tick(ring);
+    w.take(port);
     QVERIFY(port.waitingForPort());
     QVERIFY(sys.dataRegister.empty());
 
@@ -750,10 +768,11 @@ void TestParallelPort::retryTakesThePortOnceItIsFree()
     QVERIFY(port.retry());
     QVERIFY(!port.waitingForPort());
     QCOMPARE(port.status().access, PortStatus::Access::Device);
-    QCOMPARE(text(port.status().line), driving);
+    QCOMPARE(text(port.status().line.english()), driving);
     QCOMPARE(sys.dataRegister, std::vector<std::uint8_t>{ring.Salidas[2]}); // two steps on: index 2
-    QCOMPARE(announced.size(), std::size_t(2));
-    QCOMPARE(text(announced.back().line), driving);
+    w.take(port);
+    QCOMPARE(w.shown.size(), std::size_t(2));
+    QCOMPARE(text(w.shown.back().englishLine()), driving);
 
     tick(ring);
     QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{4, 1}));
@@ -768,22 +787,25 @@ void TestParallelPort::retryIsSilentWhileNothingChanges()
     freePortAt888(sys);
     sys.addHolder(0, "lp");
     ParallelPort port(sys);
-    int announced = 0;
-    port.setStatusListener([&](const PortStatus &) { ++announced; });
+    PortWitness w;
     port.Out32(kPort, 1);
 
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         QVERIFY(!port.retry());
-    QCOMPARE(announced, 1);
-    QCOMPARE(sys.told.size(), std::size_t(1));
+        w.take(port);
+    }
+    QCOMPARE(w.shown.size(), std::size_t(1));
+    QCOMPARE(w.told.size(), std::size_t(1));
     QVERIFY(sys.openFds.empty()); // each try closes what it opened
 
     // A different reason is said once.
     sys.openErrors["/dev/parport0"] = -EACCES;
     QVERIFY(!port.retry());
+    w.take(port);
     QVERIFY(!port.retry());
-    QCOMPARE(announced, 2);
-    QVERIFY(text(sys.told.back()).contains("permission denied"));
+    w.take(port);
+    QCOMPARE(w.shown.size(), std::size_t(2));
+    QVERIFY(text(w.told.back()).contains("permission denied"));
     QVERIFY(port.waitingForPort());
 }
 

@@ -101,6 +101,7 @@ public:
     int exclError = 0;
     int claimError = 0;
     int iopermResult = 0;
+    int outbError = 0;          // what every direct write returns: a thread refused the right
     int writeError = 0;         // what a failing data write returns
     int failWritesFrom = -1;    // 0-based index of the first data write that fails; -1 never
     std::map<int, int> writeErrorsAt; // 0-based data-write index -> -errno it answers
@@ -108,7 +109,6 @@ public:
     // --- what happened ----------------------------------------------------------------
 
     std::vector<std::string> calls; // one entry per call, e.g. "open /dev/parport0", "PPWDATA 2"
-    std::vector<std::string> told;  // lines for standard error
     std::vector<std::uint8_t> dataRegister; // bytes that reached the port's data lines
     std::set<int> openFds;
     int sharedClaims = 0; // claims made without asking for exclusive use first
@@ -246,14 +246,16 @@ public:
         return iopermResult;
     }
 
-    void outb(std::uint8_t value, std::uint16_t port) override
+    int outb(std::uint8_t value, std::uint16_t port) override
     {
         calls.push_back("outb " + std::to_string(value));
+        // The right the stepping thread takes for itself on its first write.
+        if (outbError != 0)
+            return outbError;
         if (portIoHeld && port == portIoAddress)
             dataRegister.push_back(value);
+        return 0;
     }
-
-    void tellUser(std::string_view line) override { told.emplace_back(line); }
 
 private:
     bool interrupted(const std::string &call)

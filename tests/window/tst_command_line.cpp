@@ -125,7 +125,6 @@ void TestCommandLine::endsAtOnce()
     for (const auto &call : sys.calls)
         QVERIFY2(call.starts_with("inspect "), call.c_str());
     QVERIFY(sys.dataRegister.empty());
-    QVERIFY(sys.told.empty());
 }
 
 void TestCommandLine::qtsDisplayOptionsAreKeptForTheStartUp()

@@ -95,18 +95,24 @@ void TestPortNotice::oneNotificationPerStartWhileNotDriven()
     QList<Shown> shown;
     PortNotice notice([&shown](const QString &s, const QString &b) { shown.append({s, b}); });
     QList<PortStatus> statuses;
-    port.setStatusListener([&](const PortStatus &s) {
-        statuses.append(s);
-        notice.showPortStatus(s);
-    });
+    const auto take = [&] {
+        for (const PortStatus &s : port.takeChanges()) {
+            statuses.append(s);
+            notice.showPortStatus(s);
+        }
+    };
 
     const std::uint8_t ring[] = {1, 2, 4};
     port.Out32(888, 1); // start-up
+    take();
     for (int round = 0; round < 3; ++round) {
         later(sys);
         port.retry();
-        for (int i = 1; i <= steps; ++i)
+        take();
+        for (int i = 1; i <= steps; ++i) {
             port.Out32(888, ring[i % 3]);
+            take();
+        }
     }
 
     if (summary.isEmpty()) {

@@ -9,7 +9,9 @@
 #include "parallel_port.h"
 #include "port_binding.h"
 #include "port_caption.h"
+#include "port_reports.h"
 #include "scripted_port_system.h"
+#include "stderr_capture.h"
 
 Q_DECLARE_METATYPE(PortProblem)
 
@@ -106,8 +108,8 @@ void TestPortWords::everyLineReadsInBothLanguages()
         QVERIFY2(!es.contains(QLatin1String(word)), qPrintable(es));
 }
 
-// The panel hands the port its words for standard error: what is told is what the
-// window shows, in the user's language.
+// Standard error hears each status as the window shows it, in the user's language, from
+// the window's thread.
 void TestPortWords::standardErrorHearsTheWindowsWords()
 {
     auto english = qScopeGuard([] { i18n::load(QStringLiteral("en")); });
@@ -119,14 +121,20 @@ void TestPortWords::standardErrorHearsTheWindowsWords()
     sys.addHolder(0, "lp");
     ParallelPort port(sys);
     port.setNote(", prioridad de tiempo real 20");
-    port.setStatusWords([](const PortStatus &s) { return statusLine(s).toStdString(); });
     port.Out32(888, 1);
 
-    QCOMPARE(sys.told.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(sys.told.front()),
-             QStringLiteral("Puerto simulado: /dev/parport0 (0x378) está ocupado por el controlador de impresora lp; "
-                            "libérelo con sudo modprobe -r lp, prioridad de tiempo real 20"));
-    QCOMPARE(QString::fromStdString(sys.told.front()), statusLine(port.status()));
+    StderrCapture standardError;
+    QVERIFY(standardError.ok());
+    PortReports reports(port);
+    QList<PortStatus> shown;
+    connect(&reports, &PortReports::statusChanged, this, [&shown](const PortStatus &s) { shown.append(s); });
+    reports.collect();
+
+    const QString line = QStringLiteral("Puerto simulado: /dev/parport0 (0x378) está ocupado por el controlador "
+                                        "de impresora lp; libérelo con sudo modprobe -r lp, prioridad de tiempo real 20");
+    QCOMPARE(QString::fromLocal8Bit(standardError.text()), QStringLiteral("varelto: ") + line + QLatin1Char('\n'));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(statusLine(shown.front()), line);
 }
 
 void TestPortWords::aRefusedPortValueReadsInSpanish()

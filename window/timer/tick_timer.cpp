@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <system_error>
@@ -46,9 +45,8 @@ TickTimer::TickTimer(Delivery delivery, QObject *parent)
 {
     m_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd < 0) {
-        m_threadProblem = std::string("no timerfd: ") + std::strerror(errno);
-        std::fprintf(stderr, "varelto: step timer: timerfd_create failed (%s); "
-                             "steps will be less even\n", std::strerror(errno));
+        // Said in the status line's note, where the stepping thread's problems go.
+        m_threadProblem = std::string("no timerfd, steps less even: ") + std::strerror(errno);
         m_fallback.setSingleShot(true);
         m_fallback.setTimerType(Qt::PreciseTimer);
         connect(&m_fallback, &QTimer::timeout, this, &TickTimer::service);
@@ -120,10 +118,13 @@ void TickTimer::runThread()
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            std::fprintf(stderr, "varelto: step timer: poll failed (%s)\n", std::strerror(errno));
-            return;
+            // EINTR, or the kernel short of memory for a moment: the motor must not stop
+            // for either, and this thread has no one to tell.
+            if (errno != EINTR) {
+                const timespec pause{0, 1'000'000};
+                ::nanosleep(&pause, nullptr);
+            }
+            continue;
         }
         if (fds[1].revents != 0)
             return;

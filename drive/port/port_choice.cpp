@@ -7,7 +7,6 @@
 #include <charconv>
 #include <system_error>
 
-#include "port_binding.h"
 
 namespace {
 
@@ -123,7 +122,7 @@ std::string portIdentity(const PortChoice &choice, PortSystem &system)
     PortSystem::NodeFacts node;
     if (system.inspect(choice.device, node) < 0 || !node.characterDevice || node.major != kPpdevMajor)
         return choice.device;
-    std::vector<PortProblem::FoundPort> ports;
+    std::vector<KernelPort> ports;
     if (kernelPorts(system, ports) == 0) {
         for (const auto &port : ports) {
             if (port.number == node.minor)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "kernel_ports.h"
 #include "message.h"
 #include "port_system.h"
 
@@ -29,9 +30,6 @@ struct PortChoice
 
     bool operator==(const PortChoice &) const = default;
 };
-
-// The ppdev driver's character-device major number (Documentation/admin-guide/devices.txt).
-inline constexpr unsigned kPpdevMajor = 99;
 
 // Reads a PORT value: an address in hex ("0x278", "0XD010") or decimal ("632"), 1 to
 // 0xFFFF, or a device ("/dev/parport1", "parport1").  Surrounding blanks are ignored.

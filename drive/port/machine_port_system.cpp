@@ -17,7 +17,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "port_choice.h"
+#include "kernel_ports.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -142,35 +142,26 @@ public:
 #endif
     }
 
-    void outb(std::uint8_t value, std::uint16_t port) override
+    int outb(std::uint8_t value, std::uint16_t port) override
     {
 #if VARELTO_HAS_PORT_IO
         // The I/O right is per thread, and the steps are written from a stepping thread
         // that was started before the port was bound: it takes the right the process
-        // holds on its first write.  Without it the instruction would fault.
+        // holds on its first write.  Without it the instruction would fault, so a refused
+        // right is a failed write, never a dropped byte.
         thread_local std::uint16_t granted = 0;
         if (granted != port) {
             if (::ioperm(port, 1, 1) < 0)
-                return;
+                return -errno;
             granted = port;
         }
         ::outb(value, port);
+        return 0;
 #else
         (void)value;
         (void)port;
+        return -ENOSYS;
 #endif
-    }
-
-    void tellUser(std::string_view line) override
-    {
-        // One write, so lines of two programs sharing a terminal never interleave.
-        std::string text = "varelto: ";
-        text.append(line);
-        text.push_back('\n');
-        ssize_t n;
-        do
-            n = ::write(STDERR_FILENO, text.data(), text.size());
-        while (n < 0 && errno == EINTR);
     }
 };
 

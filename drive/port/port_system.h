@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-// The few calls into the operating system that finding, claiming and writing the
-// parallel port needs.  The port layer talks only to this; tests hand it a scripted
+// The few calls into the operating system that finding, claiming and writing an
+// output needs.  The port layer talks only to this; tests hand it a scripted
 // machine.  Every call reports failure as a negative errno, never through errno itself,
 // so nothing between the failing call and the message can lose it.
 class PortSystem
@@ -44,10 +43,9 @@ public:
     // ioperm(port, 1, on): 0, or -errno.  Uses a right the process already holds; it
     // grants nothing new.
     virtual int ioperm(std::uint16_t port, bool on) = 0;
-    virtual void outb(std::uint8_t value, std::uint16_t port) = 0;
-
-    // One line for the person who started the program, on standard error.
-    virtual void tellUser(std::string_view line) = 0;
+    // One byte to an I/O port: 0, or -errno when this thread could not take the right
+    // the process holds (a failed ioperm), in which case nothing was written.
+    virtual int outb(std::uint8_t value, std::uint16_t port) = 0;
 };
 
 // The running machine's own calls.

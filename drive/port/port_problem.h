@@ -1,0 +1,58 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernel_ports.h"
+#include "message.h"
+
+// Everything that can keep the panel from driving its output, or go wrong later; and,
+// next to it, the one function that turns it into words.
+struct PortProblem
+{
+    enum class Kind {
+        NoSupport,        // the kernel has no parallel-port driver loaded
+        NoDeviceNode,     // the chosen port is known, or named, but its /dev/parportN is missing
+        NotAtAddress,     // the kernel's ports all sit at other addresses than the chosen one
+        NotPpdev,         // the chosen device is not (or no longer) a ppdev device
+        NoPorts,          // parport_pc is loaded and found no port at all
+        PermissionDenied, // /dev/parportN exists but this user may not open it
+        Held,             // another driver or program is registered on the port
+        StepFailed,       // any other error, at the step named
+        WriteFailed,      // a write after binding returned an error
+        Refused,          // the layer was asked for a byte or port the motor must never get
+    };
+    // What became of the fall-back to direct port I/O, where it was allowed.
+    enum class Direct { NotTried, Unprivileged, Lockdown, Failed };
+
+    Kind kind = Kind::NoSupport;
+    std::uint16_t address = 0x378;    // the chosen address, or the chosen device's when known
+    bool addressKnown = true;         // false for a device whose port the kernel does not list
+    std::string device;               // "/dev/parport0", or what was being read or written
+    const char *step = "";            // for StepFailed: "open", "claim", ... (marked for lupdate)
+    int error = 0;                    // errno of the failing call, positive
+    std::vector<KernelPort> found;    // for NotAtAddress
+    std::vector<std::string> holders; // for Held: names registered on the port
+    Direct direct = Direct::NotTried;
+    int directError = 0;              // for Direct::Failed
+    std::int32_t port = 0;            // for Refused
+    std::int32_t value = 0;           // for Refused
+};
+
+// The one line a user reads about a problem: what happened and what to do, as words for
+// the window to give in the user's language.
+Message describeMessage(const PortProblem &problem);
+// The same line in English.
+std::string describe(const PortProblem &problem);
+
+// Whether the problem may pass without restarting the panel (the holder lets go, the
+// drivers are loaded, the node appears or is given to the user's group), so that binding
+// is worth trying again.
+bool mayPass(const PortProblem &problem);
+
+// "/dev/parport0 (0x378)", or the device alone when the kernel does not list its port.
+std::string deviceWhere(const std::string &device, std::uint16_t address, bool addressKnown);

@@ -1,0 +1,58 @@
+// SPDX-FileCopyrightText: 2026 The Varelto developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "user_lines.h"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace user_lines {
+
+namespace {
+
+// Writes what fits now.  A pipe or terminal that has room for a short line takes it in one
+// write; one that has none (full, or stopped with Ctrl+S) reports no room to poll, and the
+// line is dropped rather than waited for.
+void writeIfRoom(int fd, const QByteArray &bytes)
+{
+    pollfd room{fd, POLLOUT, 0};
+    int ready;
+    do
+        ready = ::poll(&room, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0 || (room.revents & POLLOUT) == 0)
+        return;
+    ssize_t n;
+    do
+        n = ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    while (n < 0 && errno == EINTR);
+}
+
+void writeWhole(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+} // namespace
+
+void tell(const QString &line)
+{
+    writeIfRoom(STDERR_FILENO, (QStringLiteral("varelto: ") + line + QLatin1Char('\n')).toLocal8Bit());
+}
+
+void answer(const QString &text)
+{
+    writeWhole(STDOUT_FILENO, text.toLocal8Bit());
+}
+
+} // namespace user_lines
