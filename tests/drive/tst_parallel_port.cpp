@@ -66,6 +66,7 @@ private slots:
     void firstCallBindsLaterCallsOnlyWrite();
     void failingWriteIsReportedOnceAndTheRingKeepsStepping();
     void statusFollowsThePortThroughFailuresAndRecoveries();
+    void aDirectWriteWithoutTheRightIsAFailedWrite();
     void anInterruptedStepIsTriedAgain_data();
     void anInterruptedStepIsTriedAgain();
     void guardRefusesAnythingButAPhaseByte_data();
@@ -467,6 +468,28 @@ void TestParallelPort::statusFollowsThePortThroughFailuresAndRecoveries()
     QVERIFY(!port.status().failed);
     QCOMPARE(text(port.status().line.english()), text(driving));
     QCOMPARE(countOf(sys.calls, "PPWDATA"), kWrites);
+}
+
+// The I/O right is per thread: the stepping thread takes the process's on its first write.
+// Refused there, nothing reaches the port, and the caption must not say "driving".
+void TestParallelPort::aDirectWriteWithoutTheRightIsAFailedWrite()
+{
+    ScriptedPortSystem sys;
+    noParportSupport(sys);
+    sys.outbError = -EPERM;
+    ParallelPort port(sys);
+    PortWitness w;
+
+    port.Out32(kPort, 1);
+    port.Out32(kPort, 2);
+    w.take(port);
+
+    QCOMPARE(port.status().access, PortStatus::Access::DirectIo);
+    QVERIFY(port.status().failed);
+    const std::string line = "Writing to I/O port 0x378 failed: Operation not permitted; "
+                             "the indicators go on, the motor may not";
+    QCOMPARE(w.told, (std::vector<std::string>{"Driving I/O port 0x378 directly", line}));
+    QVERIFY(sys.dataRegister.empty());
 }
 
 void TestParallelPort::anInterruptedStepIsTriedAgain_data()

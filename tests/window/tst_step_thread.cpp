@@ -16,6 +16,10 @@
 
 #include "frmvarelto.h"
 #include "led.h"
+#include "parallel_port.h"
+#include "port_reports.h"
+#include "scripted_port_system.h"
+#include "stderr_capture.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -116,6 +120,7 @@ private slots:
     void bothThreadsAgreeThroughALongRunOfClicks();
     void stepsGoOnWhileTheWindowsThreadIsBlocked();
     void noStepAfterTheTimerStops();
+    void aStandardErrorNobodyReadsHoldsUpNothing();
 };
 
 void TestStepThread::stepsRunOnTheirOwnThread()
@@ -305,6 +310,46 @@ void TestStepThread::noStepAfterTheTimerStops()
     const auto stopped = port.writes().size();
     QTest::qWait(150);
     QCOMPARE(port.writes().size(), stopped);
+}
+
+// Standard error is a pipe nobody reads, already full, and the port fails in a new way
+// at every other step, so there is always a line waiting to be told.  The steps keep
+// their period, the buttons answer, and the timer stops at once: the lines are lost, not
+// the panel.
+void TestStepThread::aStandardErrorNobodyReadsHoldsUpNothing()
+{
+    StderrCapture standardError(StderrCapture::Reader::Stopped);
+    QVERIFY(standardError.ok());
+    ScriptedPortSystem sys;
+    sys.loadParportPc();
+    sys.addPort(0, 888);
+    for (int i = 1; i < 4000; i += 2)
+        sys.writeErrorsAt[i] = -(1 + (i / 2) % 120); // errno 1 to 120, each a new failure at first
+
+    ParallelPort port(sys);
+    frmVarelto w(port, nullptr, TickTimer::Delivery::OwnThread);
+    PortReports reports(port);
+    connect(&reports, &PortReports::statusChanged, &w, &frmVarelto::showPortStatus);
+    reports.collect();
+    std::atomic<int> steps{0};
+    connect(&w.timer(), &TickTimer::Timer, &w, [&] { ++steps; }, Qt::DirectConnection);
+    w.show();
+    fastest(w);
+
+    const int before = steps;
+    QTest::qWait(1000); // the window's thread takes the changes and tries to tell them
+    const int during = steps - before;
+    QVERIFY2(during >= 15, qPrintable(QString("%1 steps in 1 s at 20 ms").arg(during)));
+    QVERIFY(w.windowTitle().contains(QLatin1String("port error")) || w.windowTitle().contains(QLatin1String("driving")));
+
+    auto *cmdMen = w.findChild<QPushButton *>(QStringLiteral("cmdMen"));
+    QTest::mouseClick(cmdMen, Qt::LeftButton);
+    QCOMPARE(w.timer().Interval(), 40);
+    const int later = steps;
+    QTRY_VERIFY_WITH_TIMEOUT(steps >= later + 5, 5000);
+
+    w.timer().stop();
+    QVERIFY(!sys.dataRegister.empty());
 }
 
 QTEST_MAIN(TestStepThread)
