@@ -93,6 +93,7 @@ public:
             return ::ioctl(fd, request, arg) < 0 ? -errno : 0;
         return 0;
     }
+    int openGpioChip(const std::string &) override { return -ENOENT; }
     void close(int) override {}
     int ioperm(std::uint16_t, bool) override { return m_machine == Machine::DirectIo ? 0 : -EPERM; }
     int outb(std::uint8_t, std::uint16_t) override

@@ -97,26 +97,23 @@ public:
 
     int open(const std::string &path) override
     {
-        // O_PATH opens nothing for I/O: a tty, a FIFO or a file reached through a bad
-        // path or link is looked at and closed again, never opened for writing.  The
-        // descriptor pins what was checked, so it cannot be swapped before the real open.
-        const int pinned = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-        if (pinned < 0)
-            return -errno;
-        struct stat st{};
-        int result = 0;
-        if (::fstat(pinned, &st) < 0) {
-            result = -errno;
-        } else if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != kPpdevMajor) {
-            result = -EMEDIUMTYPE;
-        } else {
-            const std::string again = "/proc/self/fd/" + std::to_string(pinned);
-            result = ::open(again.c_str(), O_RDWR | O_CLOEXEC);
-            if (result < 0)
-                result = -errno;
-        }
-        ::close(pinned);
-        return result;
+        return openChecked(path, O_RDWR, [](const struct stat &st) {
+            return S_ISCHR(st.st_mode) && major(st.st_rdev) == kPpdevMajor;
+        });
+    }
+
+    int openGpioChip(const std::string &path) override
+    {
+        // The GPIO character device's major number is given out at boot: the node is
+        // known by what the kernel calls the device behind it.
+        return openChecked(path, O_RDONLY, [this](const struct stat &st) {
+            if (!S_ISCHR(st.st_mode))
+                return false;
+            std::string uevent;
+            const std::string file = "/sys/dev/char/" + std::to_string(major(st.st_rdev)) + ":"
+                + std::to_string(minor(st.st_rdev)) + "/uevent";
+            return readText(file, uevent) == 0 && uevent.find("\nDEVNAME=gpiochip") != std::string::npos;
+        });
     }
 
     int ioctl(int fd, unsigned long request, void *arg) override
@@ -162,6 +159,32 @@ public:
         (void)port;
         return -ENOSYS;
 #endif
+    }
+
+private:
+    // O_PATH opens nothing for I/O: a tty, a FIFO or a file reached through a bad path or
+    // link is looked at and closed again, never opened for reading or writing.  The
+    // descriptor pins what was checked, so it cannot be swapped before the real open.
+    template<typename IsWanted>
+    static int openChecked(const std::string &path, int mode, IsWanted isWanted)
+    {
+        const int pinned = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        if (pinned < 0)
+            return -errno;
+        struct stat st{};
+        int result = 0;
+        if (::fstat(pinned, &st) < 0) {
+            result = -errno;
+        } else if (!isWanted(st)) {
+            result = -EMEDIUMTYPE;
+        } else {
+            const std::string again = "/proc/self/fd/" + std::to_string(pinned);
+            result = ::open(again.c_str(), mode | O_CLOEXEC);
+            if (result < 0)
+                result = -errno;
+        }
+        ::close(pinned);
+        return result;
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "gpio_binding.h"
 #include "parallel_binding.h"
 
 Binding drivingBinding(std::unique_ptr<Output> output, std::string where, Message line)
@@ -31,6 +32,8 @@ Binding bindOutput(PortSystem &system, const PortChoice &choice)
     switch (choice.kind) {
     case PortChoice::Kind::Device:
         return bindParallelDevice(system, choice.device);
+    case PortChoice::Kind::GpioLines:
+        return bindGpioLines(system, choice);
     case PortChoice::Kind::Address:
         break;
     }

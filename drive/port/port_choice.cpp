@@ -7,6 +7,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "gpio_choice.h"
+
 
 namespace {
 
@@ -101,6 +103,8 @@ std::variant<PortChoice, Message> parsePortChoice(std::string_view given, PortSy
     const std::string_view text = trimmed(given);
     if (text.empty())
         return address(text, given);
+    if (text.find(':') != std::string_view::npos)
+        return parseGpioChoice(text, given, system);
     if (text.front() == '/')
         return device(std::string(text), given, system);
     if (isParportName(text))
@@ -110,13 +114,34 @@ std::variant<PortChoice, Message> parsePortChoice(std::string_view given, PortSy
 
 std::string nameAsGiven(const PortChoice &choice)
 {
-    return choice.kind == PortChoice::Kind::Device ? choice.device : hexAddress(choice.address);
+    switch (choice.kind) {
+    case PortChoice::Kind::Device:
+        return choice.device;
+    case PortChoice::Kind::GpioLines:
+        return choice.device + ":" + choice.lines[0] + "," + choice.lines[1] + "," + choice.lines[2];
+    case PortChoice::Kind::Address:
+        break;
+    }
+    return hexAddress(choice.address);
 }
 
 std::string portIdentity(const PortChoice &choice, PortSystem &system)
 {
     if (choice.kind == PortChoice::Kind::Address)
         return hexAddress(choice.address);
+    if (choice.kind == PortChoice::Kind::GpioLines) {
+        // The chip's node and the lines' offsets, whichever way each was named.
+        GpioChip chip;
+        const int fd = openChosenChip(system, choice, chip);
+        if (fd < 0)
+            return nameAsGiven(choice);
+        const ChosenLines found = findLines(system, fd, chip, choice.lines);
+        system.close(fd);
+        if (!found.missing.empty())
+            return nameAsGiven(choice);
+        return chip.name + ":" + std::to_string(found.offsets[0]) + "," + std::to_string(found.offsets[1])
+            + "," + std::to_string(found.offsets[2]);
+    }
     // A device stands for its port: ppdev's minor number is the port's number, and the
     // kernel lists the port's address under it.
     PortSystem::NodeFacts node;

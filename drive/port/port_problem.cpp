@@ -27,6 +27,21 @@ Message systemsWords(int error)
     return plain(errorText(error));
 }
 
+std::string joined(const std::vector<std::string> &names)
+{
+    std::string out;
+    for (const auto &name : names)
+        out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
+// `words` with its first place, left empty, filled by `first`.
+Message fillFirst(Message words, Message first)
+{
+    words.args.front() = std::move(first);
+    return words;
+}
+
 Message joinFound(const std::vector<KernelPort> &found)
 {
     Message out;
@@ -68,6 +83,22 @@ Message holderWords(const std::vector<std::string> &holders)
     return Message(QT_TRANSLATE_NOOP("PortStatus", "another driver (%1)"), {plain(names)});
 }
 
+// The chips a user could drive instead, and the form of the command: the lines are theirs
+// to choose, from how the motor is wired.
+Message gpioChipsWords(const std::vector<GpioChip> &chips)
+{
+    Message out;
+    for (const auto &chip : chips) {
+        Message one(QT_TRANSLATE_NOOP("PortStatus", "%1 [%2] with %3 lines"),
+                    {plain(chip.name), plain(chip.label), plain(std::to_string(chip.lines))});
+        out = out.empty() ? std::move(one)
+                          : Message(QT_TRANSLATE_NOOP("PortStatus", "%1, %2"), {std::move(out), std::move(one)});
+    }
+    return Message(QT_TRANSLATE_NOOP("PortStatus", "%1; GPIO chips found: %2: start with varelto --port %3:L0,L1,L2 "
+                                                   "giving the three lines the motor is wired to"),
+                   {Message(), std::move(out), plain(chips.front().label)});
+}
+
 } // namespace
 
 Message describeMessage(const PortProblem &p)
@@ -100,13 +131,36 @@ Message describeMessage(const PortProblem &p)
                                                        "(a USB printer adapter has no data register to drive)"));
         break;
     case PortProblem::Kind::PermissionDenied:
-        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: permission denied on %1; "
-                                                       "join group lp (sudo adduser $USER lp), then log in again"),
-                       {device});
+        line = p.gpio
+            ? Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: permission denied on %1; "
+                                                      "give your user the GPIO chips (group gpio, see man varelto), "
+                                                      "then log in again"), {device})
+            : Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: permission denied on %1; "
+                                                      "join group lp (sudo adduser $USER lp), then log in again"),
+                      {device});
         break;
     case PortProblem::Kind::Held:
-        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: %1 is held by %2"),
-                       {plain(deviceWhere(p.device, p.address, p.addressKnown)), holderWords(p.holders)});
+        line = p.gpio
+            ? Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: lines of %1 are in use by %2; "
+                                                      "close it or choose other lines"),
+                      {device, plain(p.holders.empty() ? std::string("another program") : joined(p.holders))})
+            : Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: %1 is held by %2"),
+                      {plain(deviceWhere(p.device, p.address, p.addressKnown)), holderWords(p.holders)});
+        break;
+    case PortProblem::Kind::NoGpioChip:
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: no GPIO chip %1; plug the adapter in "
+                                                       "(varelto --list-ports shows the chips there are)"),
+                       {device});
+        break;
+    case PortProblem::Kind::NotGpioChip:
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: %1 is not a GPIO chip; "
+                                                       "nothing was written to it"), {device});
+        break;
+    case PortProblem::Kind::NoGpioLine:
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: %1 has no line %2 (it has %3 lines, "
+                                                       "0 to %4); varelto --list-ports shows them"),
+                       {device, plain(p.line), plain(std::to_string(p.chipLines)),
+                        plain(std::to_string(p.chipLines > 0 ? p.chipLines - 1 : 0))});
         break;
     case PortProblem::Kind::StepFailed:
         //: %1 is what was being done: open, claim, list ...; %2 the device, %3 the system's error.
@@ -125,6 +179,8 @@ Message describeMessage(const PortProblem &p)
                                                        "only 1, 2 or 4 may go to the motor"),
                        {plain(std::to_string(p.value))});
     }
+    if (!p.chips.empty())
+        line = fillFirst(gpioChipsWords(p.chips), std::move(line));
     switch (p.direct) {
     case PortProblem::Direct::NotTried:
     case PortProblem::Direct::Unprivileged: // the fix is ppdev, never running as root
@@ -160,9 +216,13 @@ bool mayPass(const PortProblem &problem)
     case PortProblem::Kind::StepFailed:
         // A signal that came in the middle of a step says nothing about the port.
         return problem.error == EINTR;
+    case PortProblem::Kind::NoGpioChip: // an adapter plugged in later
+        return true;
     case PortProblem::Kind::NotPpdev:
     case PortProblem::Kind::WriteFailed:
     case PortProblem::Kind::Refused:
+    case PortProblem::Kind::NotGpioChip:
+    case PortProblem::Kind::NoGpioLine:
         break;
     }
     return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gpio_chips.h"
 #include "kernel_ports.h"
 #include "message.h"
 
@@ -25,6 +26,9 @@ struct PortProblem
         StepFailed,       // any other error, at the step named
         WriteFailed,      // a write after binding returned an error
         Refused,          // the layer was asked for a byte or port the motor must never get
+        NoGpioChip,       // no GPIO chip by the chosen device or label (an adapter not plugged in)
+        NotGpioChip,      // the chosen device is not (or no longer) a GPIO chip
+        NoGpioLine,       // the chip has no line by the offset or name given
     };
     // What became of the fall-back to direct port I/O, where it was allowed.
     enum class Direct { NotTried, Unprivileged, Lockdown, Failed };
@@ -41,6 +45,10 @@ struct PortProblem
     int directError = 0;              // for Direct::Failed
     std::int32_t port = 0;            // for Refused
     std::int32_t value = 0;           // for Refused
+    bool gpio = false;                // GPIO lines were chosen: other words, other advice
+    std::string line;                 // for NoGpioLine: the line as given
+    unsigned chipLines = 0;           // for NoGpioLine: how many the chip has
+    std::vector<GpioChip> chips;      // GPIO chips there are, when no parallel port is
 };
 
 // The one line a user reads about a problem: what happened and what to do, as words for

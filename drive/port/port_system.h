@@ -36,6 +36,10 @@ public:
     // Whatever the path resolves to is checked first without opening it for I/O; anything
     // but a ppdev character device is never opened for writing: -EMEDIUMTYPE.
     virtual int open(const std::string &path) = 0;
+    // Opens a GPIO chip's character device for reading (O_CLOEXEC): a descriptor, or
+    // -errno.  As for ppdev, anything that is not a GPIO chip once resolved is looked at
+    // and never opened: -EMEDIUMTYPE.
+    virtual int openGpioChip(const std::string &path) = 0;
     // ioctl(fd, request, arg): 0, or -errno.
     virtual int ioctl(int fd, unsigned long request, void *arg) = 0;
     virtual void close(int fd) = 0;

@@ -10,7 +10,11 @@
 // descriptor, exclusivity asked before the claim.
 
 #include <sys/ioctl.h>
+#include <linux/gpio.h>
 #include <linux/ppdev.h>
+
+#include <bit>
+#include <cstring>
 
 #include <cerrno>
 #include <cstdint>
@@ -61,6 +65,34 @@ public:
         claimError = -ENXIO;
     }
 
+    // gpiochipN with its label and line count, the node in /dev; lines named as given.
+    void addChip(unsigned number, const std::string &label, unsigned lines,
+                 std::vector<std::string> names = {})
+    {
+        const std::string name = "gpiochip" + std::to_string(number);
+        dirs["/dev"].insert(name);
+        names.resize(lines);
+        chips["/dev/" + name] = {label, std::move(names), {}, false};
+    }
+    // Another program has requested a line.
+    void useLine(const std::string &chip, unsigned offset, const std::string &consumer)
+    {
+        chips[chip].consumers[offset] = consumer;
+    }
+    // The adapter pulled out: its node goes, its descriptors answer ENODEV.  And back in.
+    void unplug(const std::string &chip)
+    {
+        chips[chip].gone = true;
+        dirs["/dev"].erase(chip.substr(5));
+    }
+    void plugBackIn(const std::string &chip)
+    {
+        auto &c = chips[chip];
+        c.gone = false;
+        c.consumers.clear();
+        dirs["/dev"].insert(chip.substr(5));
+    }
+
     void setLockdown(const std::string &text) { files["/sys/kernel/security/lockdown"] = text; }
 
     // Another kind of node: /dev/null (character 1:3), a tty, a regular file...
@@ -106,11 +138,28 @@ public:
     int failWritesFrom = -1;    // 0-based index of the first data write that fails; -1 never
     std::map<int, int> writeErrorsAt; // 0-based data-write index -> -errno it answers
 
+    struct Chip
+    {
+        std::string label;
+        std::vector<std::string> names;
+        std::map<unsigned, std::string> consumers; // requested lines
+        bool gone = false;
+    };
+    std::map<std::string, Chip> chips;    // "/dev/gpiochip0" -> the chip
+    std::map<std::string, int> chipOpenErrors; // path -> -errno
+    int lineRequestError = 0;
+    std::map<int, int> lineSetErrorsAt;   // 0-based set-values index -> -errno
+
     // --- what happened ----------------------------------------------------------------
 
     std::vector<std::string> calls; // one entry per call, e.g. "open /dev/parport0", "PPWDATA 2"
     std::vector<std::uint8_t> dataRegister; // bytes that reached the port's data lines
     std::set<int> openFds;
+    // GPIO: each set-values call ("set 001/011": values/mask, request line 0 rightmost),
+    // and the requested lines' levels after it, bit i for request line i.
+    std::vector<std::string> lineSets;
+    std::vector<std::uint8_t> lineLevels;
+    std::vector<std::string> lineRequests; // "request 17,27,22 as varelto"
     int sharedClaims = 0; // claims made without asking for exclusive use first
     bool portIoHeld = false;
     std::uint16_t portIoAddress = 0; // where the I/O right is held
@@ -160,7 +209,28 @@ public:
             facts = it->second;
             return 0;
         }
+        if (const auto it = chips.find(target); it != chips.end() && !it->second.gone) {
+            facts = {true, 254, static_cast<unsigned>(std::stoul(target.substr(13))), target};
+            return 0;
+        }
         return -ENOENT;
+    }
+
+    int openGpioChip(const std::string &path) override
+    {
+        calls.push_back("open chip " + path);
+        if (const auto it = chipOpenErrors.find(path); it != chipOpenErrors.end())
+            return it->second;
+        const std::string target = resolve(path);
+        if (otherNodes.contains(target) || nodes.contains(target))
+            return -EMEDIUMTYPE;
+        const auto it = chips.find(target);
+        if (it == chips.end() || it->second.gone)
+            return -ENOENT;
+        const int fd = m_nextFd++;
+        openFds.insert(fd);
+        m_chipOf[fd] = target;
+        return fd;
     }
 
     int open(const std::string &path) override
@@ -186,6 +256,8 @@ public:
             calls.push_back("ioctl on a closed descriptor");
             return -EBADF;
         }
+        if (const auto chip = m_chipOf.find(fd); chip != m_chipOf.end())
+            return gpioIoctl(fd, chips[chip->second], request, arg);
         switch (request) {
         case PPEXCL:
             calls.push_back("PPEXCL");
@@ -227,6 +299,12 @@ public:
     void close(int fd) override
     {
         calls.push_back("close");
+        if (const auto it = m_requested.find(fd); it != m_requested.end()) {
+            for (const unsigned offset : it->second)
+                chips[m_chipOf[fd]].consumers.erase(offset);
+            m_requested.erase(it);
+        }
+        m_chipOf.erase(fd);
         openFds.erase(fd);
         m_exclusive.erase(fd);
         m_claimed.erase(fd);
@@ -258,6 +336,81 @@ public:
     }
 
 private:
+    int gpioIoctl(int fd, Chip &chip, unsigned long request, void *arg)
+    {
+        if (chip.gone)
+            return -ENODEV;
+        switch (request) {
+        case GPIO_GET_CHIPINFO_IOCTL: {
+            auto *info = static_cast<gpiochip_info *>(arg);
+            const std::string &path = m_chipOf[fd];
+            std::strncpy(info->name, path.substr(5).c_str(), sizeof info->name - 1);
+            std::strncpy(info->label, chip.label.c_str(), sizeof info->label - 1);
+            info->lines = static_cast<std::uint32_t>(chip.names.size());
+            return 0;
+        }
+        case GPIO_V2_GET_LINEINFO_IOCTL: {
+            auto *info = static_cast<gpio_v2_line_info *>(arg);
+            if (info->offset >= chip.names.size())
+                return -EINVAL;
+            std::strncpy(info->name, chip.names[info->offset].c_str(), sizeof info->name - 1);
+            if (const auto user = chip.consumers.find(info->offset); user != chip.consumers.end()) {
+                std::strncpy(info->consumer, user->second.c_str(), sizeof info->consumer - 1);
+                info->flags |= GPIO_V2_LINE_FLAG_USED;
+            }
+            return 0;
+        }
+        case GPIO_V2_GET_LINE_IOCTL: {
+            auto *req = static_cast<gpio_v2_line_request *>(arg);
+            std::string offsets;
+            for (std::uint32_t i = 0; i < req->num_lines; ++i)
+                offsets += (i ? "," : "") + std::to_string(req->offsets[i]);
+            lineRequests.push_back("request " + offsets + " as " + req->consumer);
+            if (lineRequestError != 0)
+                return lineRequestError;
+            std::vector<unsigned> lines(req->offsets, req->offsets + req->num_lines);
+            for (const unsigned offset : lines) {
+                if (offset >= chip.names.size())
+                    return -EINVAL;
+                if (chip.consumers.contains(offset))
+                    return -EBUSY;
+            }
+            if (!(req->config.flags & GPIO_V2_LINE_FLAG_OUTPUT))
+                return -EINVAL;
+            for (const unsigned offset : lines)
+                chip.consumers[offset] = req->consumer;
+            req->fd = m_nextFd++;
+            openFds.insert(req->fd);
+            m_chipOf[req->fd] = m_chipOf[fd];
+            m_requested[req->fd] = lines;
+            const auto &attr = req->config.attrs[0];
+            m_levels = req->config.num_attrs > 0 && attr.attr.id == GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES
+                ? static_cast<std::uint8_t>(attr.attr.values & attr.mask)
+                : 0;
+            lineLevels.push_back(m_levels);
+            return 0;
+        }
+        case GPIO_V2_LINE_SET_VALUES_IOCTL: {
+            if (!m_requested.contains(fd))
+                return -EINVAL;
+            const auto *values = static_cast<const gpio_v2_line_values *>(arg);
+            lineSets.push_back("set " + bits(values->bits) + "/" + bits(values->mask));
+            if (const auto e = lineSetErrorsAt.find(m_sets++); e != lineSetErrorsAt.end())
+                return e->second;
+            m_levels = static_cast<std::uint8_t>((m_levels & ~values->mask) | (values->bits & values->mask));
+            lineLevels.push_back(m_levels);
+            return 0;
+        }
+        default:
+            return -ENOTTY;
+        }
+    }
+
+    static std::string bits(std::uint64_t v)
+    {
+        return {char('0' + ((v >> 2) & 1)), char('0' + ((v >> 1) & 1)), char('0' + (v & 1))};
+    }
+
     bool interrupted(const std::string &call)
     {
         const auto it = interruptions.find(call);
@@ -282,4 +435,8 @@ private:
     int m_writes = 0;
     std::set<int> m_exclusive;
     std::set<int> m_claimed;
+    std::map<int, std::string> m_chipOf; // GPIO descriptor -> its chip
+    std::map<int, std::vector<unsigned>> m_requested; // line request -> offsets
+    std::uint8_t m_levels = 0;
+    int m_sets = 0;
 };
