@@ -12,6 +12,7 @@
 #include <linux/ppdev.h> // needs the _IO macros of <sys/ioctl.h> first
 
 #include "data_register_outputs.h"
+#include "gpio_chips.h"
 #include "kernel_ports.h"
 
 namespace {
@@ -162,6 +163,9 @@ Binding bindParallelAddress(PortSystem &system, std::uint16_t address)
         if (auto bound = takeDirectIo(system, problem))
             return std::move(*bound);
     }
+    // A machine with no parallel port may well have GPIO lines to drive instead.
+    if (problem.kind == PortProblem::Kind::NoSupport || problem.kind == PortProblem::Kind::NoPorts)
+        gpioChips(system, problem.chips);
     return simulatedBinding(problem);
 }
 

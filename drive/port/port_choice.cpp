@@ -3,6 +3,7 @@
 
 #include "port_choice.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <system_error>
@@ -130,15 +131,17 @@ std::string portIdentity(const PortChoice &choice, PortSystem &system)
     if (choice.kind == PortChoice::Kind::Address)
         return hexAddress(choice.address);
     if (choice.kind == PortChoice::Kind::GpioLines) {
-        // The chip's node and the lines' offsets, whichever way each was named.
+        // The chip's node and the lines' offsets, whichever way each was named, in any
+        // order: the same three lines are the same output.
         GpioChip chip;
         const int fd = openChosenChip(system, choice, chip);
         if (fd < 0)
             return nameAsGiven(choice);
-        const ChosenLines found = findLines(system, fd, chip, choice.lines);
+        ChosenLines found = findLines(system, fd, chip, choice.lines);
         system.close(fd);
         if (!found.missing.empty())
             return nameAsGiven(choice);
+        std::sort(found.offsets.begin(), found.offsets.end());
         return chip.name + ":" + std::to_string(found.offsets[0]) + "," + std::to_string(found.offsets[1])
             + "," + std::to_string(found.offsets[2]);
     }

@@ -44,6 +44,17 @@ void TestPortChoice::readsAddressesAndDevices_data()
     // ppdev may be loaded after the panel starts: the panel waits for the node.
     QTest::newRow("device not there yet") << "/dev/parport3" << PortChoice::deviceNode("/dev/parport3");
     QTest::newRow("device by name, not there yet") << "parport12" << PortChoice::deviceNode("/dev/parport12");
+    const auto gpio = [](const char *chip, const char *a, const char *b, const char *c) {
+        return PortChoice::gpioLines(chip, {a, b, c});
+    };
+    QTest::newRow("GPIO chip by name") << "gpiochip0:0,1,2" << gpio("/dev/gpiochip0", "0", "1", "2");
+    QTest::newRow("GPIO chip by device") << "/dev/gpiochip1:17,27,22" << gpio("/dev/gpiochip1", "17", "27", "22");
+    QTest::newRow("GPIO chip by label") << "cp2112_gpio:0,1,2" << gpio("cp2112_gpio", "0", "1", "2");
+    QTest::newRow("GPIO lines by name")
+        << "pinctrl-bcm2835:GPIO17,GPIO27,GPIO22" << gpio("pinctrl-bcm2835", "GPIO17", "GPIO27", "GPIO22");
+    // A USB adapter may be plugged in after the panel starts.
+    QTest::newRow("GPIO chip not there yet") << "gpiochip7:4,5,6" << gpio("/dev/gpiochip7", "4", "5", "6");
+    QTest::newRow("GPIO label not there yet") << "mcp2221_gpio:0,1,2" << gpio("mcp2221_gpio", "0", "1", "2");
 }
 
 void TestPortChoice::readsAddressesAndDevices()
@@ -95,6 +106,15 @@ void TestPortChoice::refusesWhatIsNotAPort_data()
     QTest::newRow("name of a link elsewhere") << "parport9" << "/dev/null is not a parallel-port device";
     QTest::newRow("missing, not a ppdev name") << "/dev/motor2" << "no such device";
     QTest::newRow("missing, ppdev name elsewhere") << "/tmp/parport0" << "no such device";
+    QTest::newRow("two GPIO lines") << "gpiochip0:0,1" << "give three GPIO lines as CHIP:L0,L1,L2";
+    QTest::newRow("four GPIO lines") << "gpiochip0:0,1,2,3" << "give three GPIO lines";
+    QTest::newRow("an empty GPIO line") << "gpiochip0:0,,2" << "give three GPIO lines";
+    QTest::newRow("no GPIO chip") << ":0,1,2" << "give three GPIO lines";
+    QTest::newRow("a blank in a GPIO label") << "cp 2112:0,1,2" << "give three GPIO lines";
+    QTest::newRow("one GPIO line twice") << "gpiochip0:3,1,3" << "the three lines must differ";
+    QTest::newRow("GPIO lines on the null device") << "/dev/null:0,1,2" << "it is not a GPIO chip";
+    QTest::newRow("GPIO lines on a parallel port") << "/dev/parport0:0,1,2" << "it is not a GPIO chip";
+    QTest::newRow("GPIO lines on a missing file") << "/tmp/chip:0,1,2" << "no such device";
 }
 
 void TestPortChoice::refusesWhatIsNotAPort()
@@ -126,6 +146,15 @@ void TestPortChoice::sameIdentityWhicheverWayAPortIsNamed_data()
     QTest::newRow("its device through a link") << PortChoice::deviceNode("/dev/motor") << "0x278";
     QTest::newRow("a device the kernel does not list") << PortChoice::deviceNode("/dev/parport5")
                                                        << "/dev/parport5";
+    const auto gpio = [](const char *chip, const char *a, const char *b, const char *c) {
+        return PortChoice::gpioLines(chip, {a, b, c});
+    };
+    QTest::newRow("GPIO chip by device") << gpio("/dev/gpiochip1", "17", "27", "22") << "gpiochip1:17,22,27";
+    QTest::newRow("GPIO chip by label, lines by name")
+        << gpio("pinctrl-bcm2835", "GPIO17", "GPIO27", "GPIO22") << "gpiochip1:17,22,27";
+    QTest::newRow("the same GPIO lines in another order")
+        << gpio("/dev/gpiochip1", "22", "27", "17") << "gpiochip1:17,22,27";
+    QTest::newRow("GPIO chip not there") << gpio("mcp2221_gpio", "0", "1", "2") << "mcp2221_gpio:0,1,2";
 }
 
 void TestPortChoice::sameIdentityWhicheverWayAPortIsNamed()

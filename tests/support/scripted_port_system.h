@@ -102,8 +102,9 @@ public:
     }
     void addSymlink(const std::string &path, const std::string &target) { symlinks[path] = target; }
 
-    // A desktop with ports at 0x378 and 0x278 and the nodes people name by mistake or on
-    // purpose: /dev/null, a terminal, the printer node, a file, a directory, and links.
+    // A desktop with ports at 0x378 and 0x278, two GPIO chips, and the nodes people name by
+    // mistake or on purpose: /dev/null, a terminal, the printer node, a file, a directory,
+    // and links.
     void describeTwoPortDesktop()
     {
         loadParportPc();
@@ -117,6 +118,13 @@ public:
         addSymlink("/dev/motor", "/dev/parport1");
         addSymlink("/tmp/sneaky", "/etc/passwd");
         addSymlink("/dev/parport9", "/dev/null");
+        // A USB GPIO adapter, and a Raspberry Pi's header with the lines named as its
+        // kernel names them.
+        addChip(0, "cp2112_gpio", 8);
+        std::vector<std::string> header;
+        for (int i = 0; i < 54; ++i)
+            header.push_back("GPIO" + std::to_string(i));
+        addChip(1, "pinctrl-bcm2835", 54, header);
     }
 
     std::map<std::string, std::set<std::string>> dirs;
