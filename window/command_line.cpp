@@ -8,7 +8,9 @@
 
 #include <variant>
 
+#include "gpio_chips.h"
 #include "i18n.h"
+#include "kernel_ports.h"
 
 namespace command_line {
 
@@ -30,16 +32,23 @@ QString helpText()
     //: The whole of varelto --help.  Options, values and commands stay as they are; keep
     //: the columns lined up.
     return i18n::translate("command_line", "Usage: varelto [--port PORT] [--on-exit hold|release]\n"
+        "       varelto --list-ports\n"
         "Control panel for a three-phase stepping device on a PC parallel port.\n"
         "\n"
         "Options:\n"
         "  -h, --help              Show this help and exit.\n"
         "  -v, --version           Show the version and exit.\n"
-        "  --port PORT             The parallel port whose data register drives the motor:\n"
-        "                          an I/O address (0x378 unless given) or a ppdev device.\n"
+        "  --list-ports            Show the parallel ports and GPIO chips there are, and exit.\n"
+        "  --port PORT             What drives the motor: a parallel port's data register,\n"
+        "                          by I/O address (0x378 unless given) or ppdev device; or\n"
+        "                          three GPIO lines, CHIP:L0,L1,L2, for bytes 1, 2 and 4.\n"
         "                            varelto --port 0x278          the second port\n"
         "                            varelto --port 0xd010         a port on a PCI or PCIe card\n"
         "                            varelto --port /dev/parport1  a port by its device\n"
+        "                            varelto --port gpiochip0:17,27,22\n"
+        "                                       a Raspberry Pi's GPIO17, 27 and 22 (pins 11, 13, 15)\n"
+        "                            varelto --port cp2112_gpio:0,1,2\n"
+        "                                       a USB GPIO adapter by its chip's label\n"
         "  --on-exit hold|release  What the port keeps when the panel ends:\n"
         "                            hold     the last byte: one winding stays energised\n"
         "                                     (holding torque, a warm winding); the default\n"
@@ -87,6 +96,55 @@ QString parseProblem(const QCommandLineParser &parser)
     return clause(text);
 }
 
+// What --list-ports prints: every parallel port and GPIO chip, and who holds what.
+QString portList(PortSystem &system)
+{
+    QString out = i18n::translate("command_line", "Parallel ports:\n");
+    std::vector<KernelPort> ports;
+    if (kernelPorts(system, ports) < 0 || ports.empty())
+        out += i18n::translate("command_line", "  none (sudo modprobe -a parport_pc ppdev loads their drivers)\n");
+    for (const auto &port : ports) {
+        const auto holders = portHolders(system, port.number);
+        QString held;
+        for (const auto &name : holders)
+            held += (held.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(name);
+        //: One parallel port: its name, address, device and who holds it.
+        out += i18n::translate("command_line", "  parport%1 at %2, /dev/parport%1: %3\n")
+                   .arg(port.number)
+                   .arg(QString::fromStdString(hexAddress(port.base)))
+                   .arg(held.isEmpty() ? i18n::translate("command_line", "free")
+                                       : i18n::translate("command_line", "held by %1").arg(held));
+    }
+    out += i18n::translate("command_line", "GPIO chips:\n");
+    std::vector<GpioChip> chips;
+    int denied = 0;
+    gpioChips(system, chips, &denied);
+    if (chips.empty() && denied == 0)
+        out += i18n::translate("command_line", "  none\n");
+    for (const auto &chip : chips) {
+        QString used;
+        const int fd = system.openGpioChip(chip.device);
+        for (unsigned offset = 0; fd >= 0 && offset < chip.lines; ++offset) {
+            GpioLine line;
+            if (gpioLineInfo(system, fd, offset, line) == 0 && line.used)
+                used += (used.isEmpty() ? QString() : QStringLiteral(", "))
+                    + QStringLiteral("%1 %2").arg(offset).arg(QString::fromStdString(line.consumer));
+        }
+        if (fd >= 0)
+            system.close(fd);
+        //: One GPIO chip: its name, label, number of lines, device and the lines in use.
+        out += i18n::translate("command_line", "  %1 [%2], %3 lines, %4: %5\n")
+                   .arg(QString::fromStdString(chip.name), QString::fromStdString(chip.label))
+                   .arg(chip.lines)
+                   .arg(QString::fromStdString(chip.device))
+                   .arg(used.isEmpty() ? i18n::translate("command_line", "no line in use")
+                                       : i18n::translate("command_line", "in use: %1").arg(used));
+    }
+    if (denied > 0)
+        out += i18n::translate("command_line", "  %1 more you may not open (see man varelto: group gpio)\n").arg(denied);
+    return out;
+}
+
 } // namespace
 
 QStringList fromArgv(int argc, char **argv)
@@ -106,7 +164,8 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("PORT"));
     const QCommandLineOption onExit(QStringLiteral("on-exit"), QString(), QStringLiteral("WHAT"));
-    parser.addOptions({help, version, port, onExit});
+    const QCommandLineOption listPorts(QStringLiteral("list-ports"), QString());
+    parser.addOptions({help, version, listPorts, port, onExit});
     for (const char *name : kQtOptionsWithValue)
         parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
     for (const char *name : kQtFlags)
@@ -127,6 +186,11 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
     }
     if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty())
         return usageError(i18n::translate("command_line", "unexpected argument '%1'").arg(stray.first()));
+    if (parser.isSet(listPorts)) {
+        Outcome outcome;
+        outcome.out = portList(system);
+        return outcome;
+    }
 
     Outcome outcome;
     outcome.run = true;

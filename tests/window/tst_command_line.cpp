@@ -31,6 +31,7 @@ private slots:
     void endsAtOnce_data();
     void endsAtOnce();
     void qtsDisplayOptionsAreKeptForTheStartUp();
+    void listsThePortsAndChipsAndWhoHoldsThem();
     void speaksTheUsersLanguage_data();
     void speaksTheUsersLanguage();
 };
@@ -125,6 +126,30 @@ void TestCommandLine::endsAtOnce()
     for (const auto &call : sys.calls)
         QVERIFY2(call.starts_with("inspect "), call.c_str());
     QVERIFY(sys.dataRegister.empty());
+}
+
+void TestCommandLine::listsThePortsAndChipsAndWhoHoldsThem()
+{
+    ScriptedPortSystem sys;
+    sys.describeTwoPortDesktop();
+    sys.addHolder(1, "lp");
+    sys.useLine("/dev/gpiochip1", 4, "spi0 CS0");
+    sys.chipOpenErrors["/dev/gpiochip2"] = -EACCES;
+    sys.addChip(2, "mcp2221_gpio", 4);
+    const auto outcome = command_line::parse(argv("--list-ports"), sys);
+
+    QVERIFY(!outcome.run);
+    QCOMPARE(outcome.exitStatus, 0);
+    QCOMPARE(outcome.out, QStringLiteral("Parallel ports:\n"
+                                         "  parport0 at 0x378, /dev/parport0: free\n"
+                                         "  parport1 at 0x278, /dev/parport1: held by lp\n"
+                                         "GPIO chips:\n"
+                                         "  gpiochip0 [cp2112_gpio], 8 lines, /dev/gpiochip0: no line in use\n"
+                                         "  gpiochip1 [pinctrl-bcm2835], 54 lines, /dev/gpiochip1: in use: 4 spi0 CS0\n"
+                                         "  1 more you may not open (see man varelto: group gpio)\n"));
+    QVERIFY(sys.dataRegister.empty());
+    QVERIFY(sys.lineRequests.empty());
+    QVERIFY(sys.openFds.empty());
 }
 
 void TestCommandLine::qtsDisplayOptionsAreKeptForTheStartUp()

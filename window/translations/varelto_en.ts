@@ -181,33 +181,53 @@
         <source>read</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>request the lines of</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: give three GPIO lines as CHIP:L0,L1,L2 (gpiochip0:17,27,22 or cp2112_gpio:0,1,2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: the three lines must differ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: it is not a GPIO chip (/dev/gpiochipN)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 [%2] with %3 lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; GPIO chips found: %2: start with varelto --port %3:L0,L1,L2 giving the three lines the motor is wired to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: permission denied on %1; give your user the GPIO chips (group gpio, see man varelto), then log in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: lines of %1 are in use by %2; close it or choose other lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: no GPIO chip %1; plug the adapter in (varelto --list-ports shows the chips there are)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 is not a GPIO chip; nothing was written to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 has no line %2 (it has %3 lines, 0 to %4); varelto --list-ports shows them</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>command_line</name>
-    <message>
-        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
-Control panel for a three-phase stepping device on a PC parallel port.
-
-Options:
-  -h, --help              Show this help and exit.
-  -v, --version           Show the version and exit.
-  --port PORT             The parallel port whose data register drives the motor:
-                          an I/O address (0x378 unless given) or a ppdev device.
-                            varelto --port 0x278          the second port
-                            varelto --port 0xd010         a port on a PCI or PCIe card
-                            varelto --port /dev/parport1  a port by its device
-  --on-exit hold|release  What the port keeps when the panel ends:
-                            hold     the last byte: one winding stays energised
-                                     (holding torque, a warm winding); the default
-                            release  0: every winding off
-                            varelto --on-exit release
-
-The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr
-Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
-</source>
-        <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up.</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>%1; see varelto --help</source>
         <extracomment>One line on standard error: %1 is what is wrong with the command line.</extracomment>
@@ -235,6 +255,90 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
     </message>
     <message>
         <source>invalid value &apos;%1&apos; for --on-exit: use hold or release</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
+       varelto --list-ports
+Control panel for a three-phase stepping device on a PC parallel port.
+
+Options:
+  -h, --help              Show this help and exit.
+  -v, --version           Show the version and exit.
+  --list-ports            Show the parallel ports and GPIO chips there are, and exit.
+  --port PORT             What drives the motor: a parallel port&apos;s data register,
+                          by I/O address (0x378 unless given) or ppdev device; or
+                          three GPIO lines, CHIP:L0,L1,L2, for bytes 1, 2 and 4.
+                            varelto --port 0x278          the second port
+                            varelto --port 0xd010         a port on a PCI or PCIe card
+                            varelto --port /dev/parport1  a port by its device
+                            varelto --port gpiochip0:17,27,22
+                                       a Raspberry Pi&apos;s GPIO17, 27 and 22 (pins 11, 13, 15)
+                            varelto --port cp2112_gpio:0,1,2
+                                       a USB GPIO adapter by its chip&apos;s label
+  --on-exit hold|release  What the port keeps when the panel ends:
+                            hold     the last byte: one winding stays energised
+                                     (holding torque, a warm winding); the default
+                            release  0: every winding off
+                            varelto --on-exit release
+
+The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr
+Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
+</source>
+        <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parallel ports:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  none (sudo modprobe -a parport_pc ppdev loads their drivers)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  parport%1 at %2, /dev/parport%1: %3
+</source>
+        <extracomment>One parallel port: its name, address, device and who holds it.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>free</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>held by %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GPIO chips:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  none
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  %1 [%2], %3 lines, %4: %5
+</source>
+        <extracomment>One GPIO chip: its name, label, number of lines, device and the lines in use.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no line in use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>in use: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  %1 more you may not open (see man varelto: group gpio)
+</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -181,54 +181,53 @@
         <source>read</source>
         <translation>leer</translation>
     </message>
+    <message>
+        <source>request the lines of</source>
+        <translation>solicitar las líneas de</translation>
+    </message>
+    <message>
+        <source>invalid port %1: give three GPIO lines as CHIP:L0,L1,L2 (gpiochip0:17,27,22 or cp2112_gpio:0,1,2)</source>
+        <translation>puerto no válido %1: indique tres líneas GPIO como CHIP:L0,L1,L2 (gpiochip0:17,27,22 o cp2112_gpio:0,1,2)</translation>
+    </message>
+    <message>
+        <source>invalid port %1: the three lines must differ</source>
+        <translation>puerto no válido %1: las tres líneas deben ser distintas</translation>
+    </message>
+    <message>
+        <source>invalid port %1: it is not a GPIO chip (/dev/gpiochipN)</source>
+        <translation>puerto no válido %1: no es un chip GPIO (/dev/gpiochipN)</translation>
+    </message>
+    <message>
+        <source>%1 [%2] with %3 lines</source>
+        <translation>%1 [%2] con %3 líneas</translation>
+    </message>
+    <message>
+        <source>%1; GPIO chips found: %2: start with varelto --port %3:L0,L1,L2 giving the three lines the motor is wired to</source>
+        <translation>%1; chips GPIO encontrados: %2: arranque con varelto --port %3:L0,L1,L2 indicando las tres líneas a las que está conectado el motor</translation>
+    </message>
+    <message>
+        <source>Simulated port: permission denied on %1; give your user the GPIO chips (group gpio, see man varelto), then log in again</source>
+        <translation>Puerto simulado: permiso denegado en %1; dé a su usuario los chips GPIO (grupo gpio, vea man varelto) y vuelva a iniciar sesión</translation>
+    </message>
+    <message>
+        <source>Simulated port: lines of %1 are in use by %2; close it or choose other lines</source>
+        <translation>Puerto simulado: las líneas de %1 están en uso por %2; ciérrelo o elija otras líneas</translation>
+    </message>
+    <message>
+        <source>Simulated port: no GPIO chip %1; plug the adapter in (varelto --list-ports shows the chips there are)</source>
+        <translation>Puerto simulado: no hay chip GPIO %1; conecte el adaptador (varelto --list-ports muestra los chips que hay)</translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 is not a GPIO chip; nothing was written to it</source>
+        <translation>Puerto simulado: %1 no es un chip GPIO; no se escribió nada en él</translation>
+    </message>
+    <message>
+        <source>Simulated port: %1 has no line %2 (it has %3 lines, 0 to %4); varelto --list-ports shows them</source>
+        <translation>Puerto simulado: %1 no tiene la línea %2 (tiene %3 líneas, de 0 a %4); varelto --list-ports las muestra</translation>
+    </message>
 </context>
 <context>
     <name>command_line</name>
-    <message>
-        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
-Control panel for a three-phase stepping device on a PC parallel port.
-
-Options:
-  -h, --help              Show this help and exit.
-  -v, --version           Show the version and exit.
-  --port PORT             The parallel port whose data register drives the motor:
-                          an I/O address (0x378 unless given) or a ppdev device.
-                            varelto --port 0x278          the second port
-                            varelto --port 0xd010         a port on a PCI or PCIe card
-                            varelto --port /dev/parport1  a port by its device
-  --on-exit hold|release  What the port keeps when the panel ends:
-                            hold     the last byte: one winding stays energised
-                                     (holding torque, a warm winding); the default
-                            release  0: every winding off
-                            varelto --on-exit release
-
-The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr
-Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
-</source>
-        <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up.</extracomment>
-        <translation>Uso: varelto [--port PUERTO] [--on-exit hold|release]
-Panel de control de un motor paso a paso trifásico en el puerto paralelo de un PC.
-
-Opciones:
-  -h, --help              Muestra esta ayuda y termina.
-  -v, --version           Muestra la versión y termina.
-  --port PUERTO           El puerto paralelo cuyo registro de datos mueve el motor:
-                          una dirección de E/S (0x378 si no se indica otra) o un
-                          dispositivo ppdev.
-                            varelto --port 0x278          el segundo puerto
-                            varelto --port 0xd010         un puerto en una tarjeta PCI o PCIe
-                            varelto --port /dev/parport1  un puerto por su dispositivo
-  --on-exit hold|release  Lo que conserva el puerto cuando el panel termina:
-                            hold     el último byte: un devanado sigue excitado
-                                     (par de retención, un devanado que se calienta);
-                                     lo que se hace si no se indica
-                            release  0: todos los devanados apagados
-                            varelto --on-exit release
-
-Los puertos del núcleo y sus direcciones: cat /proc/sys/dev/parport/parport*/base-addr
-También se aceptan las opciones propias de Qt (-platform, -display, -style ...).
-</translation>
-    </message>
     <message>
         <source>%1; see varelto --help</source>
         <extracomment>One line on standard error: %1 is what is wrong with the command line.</extracomment>
@@ -257,6 +256,125 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
     <message>
         <source>invalid value &apos;%1&apos; for --on-exit: use hold or release</source>
         <translation>valor no válido &apos;%1&apos; para --on-exit: use hold o release</translation>
+    </message>
+    <message>
+        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
+       varelto --list-ports
+Control panel for a three-phase stepping device on a PC parallel port.
+
+Options:
+  -h, --help              Show this help and exit.
+  -v, --version           Show the version and exit.
+  --list-ports            Show the parallel ports and GPIO chips there are, and exit.
+  --port PORT             What drives the motor: a parallel port&apos;s data register,
+                          by I/O address (0x378 unless given) or ppdev device; or
+                          three GPIO lines, CHIP:L0,L1,L2, for bytes 1, 2 and 4.
+                            varelto --port 0x278          the second port
+                            varelto --port 0xd010         a port on a PCI or PCIe card
+                            varelto --port /dev/parport1  a port by its device
+                            varelto --port gpiochip0:17,27,22
+                                       a Raspberry Pi&apos;s GPIO17, 27 and 22 (pins 11, 13, 15)
+                            varelto --port cp2112_gpio:0,1,2
+                                       a USB GPIO adapter by its chip&apos;s label
+  --on-exit hold|release  What the port keeps when the panel ends:
+                            hold     the last byte: one winding stays energised
+                                     (holding torque, a warm winding); the default
+                            release  0: every winding off
+                            varelto --on-exit release
+
+The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr
+Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
+</source>
+        <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up.</extracomment>
+        <translation>Uso: varelto [--port PUERTO] [--on-exit hold|release]
+     varelto --list-ports
+Panel de control de un motor paso a paso trifásico en el puerto paralelo de un PC.
+
+Opciones:
+  -h, --help              Muestra esta ayuda y termina.
+  -v, --version           Muestra la versión y termina.
+  --list-ports            Muestra los puertos paralelos y chips GPIO que hay, y termina.
+  --port PUERTO           Lo que mueve el motor: el registro de datos de un puerto
+                          paralelo, por dirección de E/S (0x378 si no se indica otra)
+                          o dispositivo ppdev; o tres líneas GPIO, CHIP:L0,L1,L2,
+                          para los bytes 1, 2 y 4.
+                            varelto --port 0x278          el segundo puerto
+                            varelto --port 0xd010         un puerto en una tarjeta PCI o PCIe
+                            varelto --port /dev/parport1  un puerto por su dispositivo
+                            varelto --port gpiochip0:17,27,22
+                                       GPIO17, 27 y 22 de una Raspberry Pi (patillas 11, 13, 15)
+                            varelto --port cp2112_gpio:0,1,2
+                                       un adaptador GPIO USB por la etiqueta de su chip
+  --on-exit hold|release  Lo que conserva el puerto cuando el panel termina:
+                            hold     el último byte: un devanado sigue excitado
+                                     (par de retención, un devanado que se calienta);
+                                     lo que se hace si no se indica
+                            release  0: todos los devanados apagados
+                            varelto --on-exit release
+
+Los puertos del núcleo y sus direcciones: cat /proc/sys/dev/parport/parport*/base-addr
+También se aceptan las opciones propias de Qt (-platform, -display, -style ...).
+</translation>
+    </message>
+    <message>
+        <source>Parallel ports:
+</source>
+        <translation>Puertos paralelos:
+</translation>
+    </message>
+    <message>
+        <source>  none (sudo modprobe -a parport_pc ppdev loads their drivers)
+</source>
+        <translation>  ninguno (sudo modprobe -a parport_pc ppdev carga sus controladores)
+</translation>
+    </message>
+    <message>
+        <source>  parport%1 at %2, /dev/parport%1: %3
+</source>
+        <extracomment>One parallel port: its name, address, device and who holds it.</extracomment>
+        <translation>  parport%1 en %2, /dev/parport%1: %3
+</translation>
+    </message>
+    <message>
+        <source>free</source>
+        <translation>libre</translation>
+    </message>
+    <message>
+        <source>held by %1</source>
+        <translation>ocupado por %1</translation>
+    </message>
+    <message>
+        <source>GPIO chips:
+</source>
+        <translation>Chips GPIO:
+</translation>
+    </message>
+    <message>
+        <source>  none
+</source>
+        <translation>  ninguno
+</translation>
+    </message>
+    <message>
+        <source>  %1 [%2], %3 lines, %4: %5
+</source>
+        <extracomment>One GPIO chip: its name, label, number of lines, device and the lines in use.</extracomment>
+        <translation>  %1 [%2], %3 líneas, %4: %5
+</translation>
+    </message>
+    <message>
+        <source>no line in use</source>
+        <translation>ninguna línea en uso</translation>
+    </message>
+    <message>
+        <source>in use: %1</source>
+        <translation>en uso: %1</translation>
+    </message>
+    <message>
+        <source>  %1 more you may not open (see man varelto: group gpio)
+</source>
+        <translation>  %1 más que no puede abrir (vea man varelto: grupo gpio)
+</translation>
     </message>
 </context>
 <context>
