@@ -3,7 +3,8 @@
 
 #pragma once
 
-#include "port_binding.h"
+#include "binding.h"
+#include "chosen_output.h"
 
 // The rules for three GPIO lines: the chip by device or label, the lines by offset or
 // name, requested as outputs for this panel alone; or the simulated output, and why.

@@ -154,3 +154,18 @@ ChosenLines findLines(PortSystem &system, int chipFd, const GpioChip &chip,
     }
     return found;
 }
+
+std::string gpioIdentity(const PortChoice &choice, PortSystem &system)
+{
+    GpioChip chip;
+    const int fd = openChosenChip(system, choice, chip);
+    if (fd < 0)
+        return nameAsGiven(choice);
+    ChosenLines found = findLines(system, fd, chip, choice.lines);
+    system.close(fd);
+    if (!found.missing.empty())
+        return nameAsGiven(choice);
+    std::sort(found.offsets.begin(), found.offsets.end());
+    return chip.name + ":" + std::to_string(found.offsets[0]) + "," + std::to_string(found.offsets[1]) + ","
+        + std::to_string(found.offsets[2]);
+}

@@ -11,12 +11,17 @@
 
 #include "gpio_chips.h"
 #include "message.h"
-#include "port_choice.h"
+#include "chosen_output.h"
+#include "port_system.h"
 
 // CHIP:L0,L1,L2 of --port: the chip by device or label, three distinct lines by offset or
 // name.  `given` is the value as typed, for the message.
 std::variant<PortChoice, Message> parseGpioChoice(std::string_view text, std::string_view given,
                                                   PortSystem &system);
+
+// The chip's node and the lines' offsets, whichever way each was named, in any order:
+// the same three lines are the same output.  As given when the chip cannot be looked at.
+std::string gpioIdentity(const PortChoice &choice, PortSystem &system);
 
 // The chip a choice names, opened for reading: the descriptor and what the chip says of
 // itself, or -errno (-ENOENT when no chip has the label).  A chip named by label is the

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "port_binding.h"
+#include "binding.h"
+#include "chosen_output.h"
 
 // The rules for reaching a parallel port's data register.
 //

@@ -3,29 +3,8 @@
 
 #include "port_binding.h"
 
-#include <utility>
-
 #include "gpio_binding.h"
 #include "parallel_binding.h"
-
-Binding drivingBinding(std::unique_ptr<Output> output, std::string where, Message line)
-{
-    Binding binding;
-    binding.status.access = output->access();
-    binding.status.where = std::move(where);
-    binding.status.line = std::move(line);
-    binding.output = std::move(output);
-    return binding;
-}
-
-Binding simulatedBinding(const PortProblem &problem)
-{
-    Binding binding;
-    binding.status.access = PortStatus::Access::Simulated;
-    binding.status.line = describeMessage(problem);
-    binding.problem = problem;
-    return binding;
-}
 
 Binding bindOutput(PortSystem &system, const PortChoice &choice)
 {
