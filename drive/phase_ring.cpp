@@ -41,12 +41,22 @@ void PhaseRing::Mover(std::uint8_t Dire)
     lightCurrentPhase();
 }
 
-// Paint before writing: the indicator already shows the phase when the byte goes out.
+// Painted before the byte is written.  A window that paints at once (steps on its own
+// thread) then shows the phase before the motor has it; one that only queues the repaint
+// (steps on the stepping thread) shows it a moment after.
 void PhaseRing::lightCurrentPhase()
 {
     const auto i = static_cast<std::size_t>(Posicion);
     m_leds.paint(Posicion, colourFromText(Colores[i]));
     m_port.Out32(modFunciones::kDataRegister, Salidas[i]);
+}
+
+std::array<ColourNumber, 3> PhaseRing::shownColours() const
+{
+    std::array<ColourNumber, 3> shown{colour::kGrey, colour::kGrey, colour::kGrey};
+    const auto lit = static_cast<std::size_t>(Posicion.load()); // read once: it moves under us
+    shown[lit] = colourFromText(Colores[lit]);
+    return shown;
 }
 
 ColourNumber colourFromText(const std::string &text)

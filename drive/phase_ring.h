@@ -32,6 +32,10 @@ public:
     // One step in the sense Dire (1 forward, anything else backward).
     void Mover(std::uint8_t Dire);
 
+    // The colours the three indicators show once the steps so far are painted: the lit
+    // phase's, grey for the other two.  For a window that repaints from Posicion.
+    std::array<ColourNumber, 3> shownColours() const;
+
     // The sense buttons store the code only; the next tick steps with it.
     void cmdDer_Click() { Sentido = kForward; }
     void cmdIzq_Click() { Sentido = kBackward; }

@@ -205,8 +205,8 @@ void frmVarelto::setVisible(bool visible)
 
 void frmVarelto::Form_Load()
 {
-    // On the stepping thread a deadline could otherwise fall between the period (line 4)
-    // and the flag (line 8), say on a slow start where the timer was made long before.
+    // On the stepping thread a deadline could otherwise fall between setting the period
+    // and turning the tick on, say on a slow start where the timer was made long before.
     const auto noTickYet = tmr.holdTicks();
     startUp(m_ring, tmr);
 }
@@ -226,12 +226,9 @@ void frmVarelto::paint(std::int16_t index, ColourNumber colour)
 void frmVarelto::mirrorPhase()
 {
     m_mirrorQueued.store(false);
-    const std::int16_t lit = m_ring.Posicion;
-    for (std::int16_t i = 0; i < 3; ++i) {
-        const auto colour = i == lit ? colourFromText(m_ring.Colores.at(static_cast<std::size_t>(i)))
-                                     : colour::kGrey;
-        showColour(static_cast<std::size_t>(i), colour);
-    }
+    const auto shown = m_ring.shownColours();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        showColour(i, shown[i]);
 }
 
 // An indicator's colour, and its state in words for assistive technologies.  Told only
