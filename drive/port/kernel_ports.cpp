@@ -92,6 +92,104 @@ std::vector<std::string> portHolders(PortSystem &system, unsigned number)
     return names;
 }
 
+namespace {
+
+constexpr std::uint16_t kLegacyAddresses[] = {0x378, 0x278, 0x3bc};
+// Parallel-port controllers: PCI base class 0x07 (communication), subclass 0x01.
+constexpr std::string_view kParallelClass = "0x0701";
+constexpr unsigned long kIoResource = 0x100; // IORESOURCE_IO in a region's flags
+
+bool hexNumber(std::string_view text, unsigned long &value)
+{
+    if (text.starts_with("0x"))
+        text.remove_prefix(2);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::vector<std::string_view> words(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
+        const auto end = line.find_first_of(" \t", at);
+        out.push_back(line.substr(at, end == std::string_view::npos ? end : end - at));
+        at = end;
+    }
+    return out;
+}
+
+// Calls `each` with every line of `text`.
+template<typename Each>
+void forEachLine(std::string_view text, Each each)
+{
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        each(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+}
+
+bool namedParallelInIoPorts(PortSystem &system, std::uint16_t address)
+{
+    std::string text;
+    if (system.readText(port_facts::kIoPortsFile, text) < 0)
+        return false;
+    bool found = false;
+    forEachLine(text, [&](std::string_view line) {
+        const auto colon = line.find(" : ");
+        const auto dash = line.find('-');
+        if (colon == std::string_view::npos || dash == std::string_view::npos || dash > colon)
+            return;
+        unsigned long first = 0, last = 0;
+        const auto from = words(line.substr(0, dash));
+        if (from.size() != 1 || !hexNumber(from[0], first) || !hexNumber(line.substr(dash + 1, colon - dash - 1), last))
+            return;
+        if (address >= first && address <= last && line.substr(colon + 3).starts_with("parport"))
+            found = true;
+    });
+    return found;
+}
+
+bool onParallelCard(PortSystem &system, std::uint16_t address)
+{
+    std::vector<std::string> devices;
+    if (system.listDirectory(port_facts::kPciDevicesDir, devices) < 0)
+        return false;
+    for (const auto &device : devices) {
+        const std::string dir = std::string(port_facts::kPciDevicesDir) + "/" + device;
+        std::string text;
+        if (system.readText(dir + "/class", text) < 0 || !text.starts_with(kParallelClass))
+            continue;
+        if (system.readText(dir + "/resource", text) < 0)
+            continue;
+        bool found = false;
+        forEachLine(text, [&](std::string_view line) {
+            const auto region = words(line);
+            unsigned long first = 0, last = 0, flags = 0;
+            if (region.size() == 3 && hexNumber(region[0], first) && hexNumber(region[1], last)
+                && hexNumber(region[2], flags) && (flags & kIoResource) && address >= first && address <= last)
+                found = true;
+        });
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isParallelPortAddress(PortSystem &system, std::uint16_t address)
+{
+    for (const auto legacy : kLegacyAddresses) {
+        if (address == legacy)
+            return true;
+    }
+    return namedParallelInIoPorts(system, address) || onParallelCard(system, address);
+}
+
 bool lockedDown(PortSystem &system)
 {
     std::string text;

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ inline constexpr const char *kParportDir = "/proc/sys/dev/parport";
 inline constexpr const char *kParportPcModule = "/sys/module/parport_pc";
 // The active lockdown level is the bracketed word: "none [integrity] confidentiality".
 inline constexpr const char *kLockdownFile = "/sys/kernel/security/lockdown";
+// "  0378-037a : parport0": the I/O ranges drivers have taken, with their names.
+inline constexpr const char *kIoPortsFile = "/proc/ioports";
+// One directory per PCI device, with its class ("0x070100") and its regions ("resource").
+inline constexpr const char *kPciDevicesDir = "/sys/bus/pci/devices";
 } // namespace port_facts
 
 // The ppdev driver's character-device major number (Documentation/admin-guide/devices.txt).
@@ -51,6 +56,12 @@ int kernelPortBase(PortSystem &system, unsigned number, unsigned long &base);
 // directory under devices/, and devices/active names whoever has it claimed right now
 // ("none" when nobody has); between them they usually name the holder.
 std::vector<std::string> portHolders(PortSystem &system, unsigned number);
+
+// Whether `address` is a parallel port's data register as far as the machine says: one
+// of the PC's three legacy addresses (0x378, 0x278, 0x3bc), a range /proc/ioports gives
+// to a parallel port, or the I/O region of a PCI parallel-port card (class 0x0701).
+// Direct port I/O goes nowhere else: 0xcf9, say, resets the machine.
+bool isParallelPortAddress(PortSystem &system, std::uint16_t address);
 
 // Whether kernel lockdown forbids direct port access, even to root.
 bool lockedDown(PortSystem &system);

@@ -85,6 +85,11 @@ std::optional<Binding> claimDevice(PortSystem &system, unsigned number, PortProb
 // process already holds that right.
 std::optional<Binding> takeDirectIo(PortSystem &system, PortProblem &problem)
 {
+    // Root may write to any I/O port; the panel writes only where a parallel port is.
+    if (!isParallelPortAddress(system, problem.address)) {
+        problem.direct = PortProblem::Direct::NotAPort;
+        return std::nullopt;
+    }
     const int rc = system.ioperm(problem.address, true);
     if (rc == 0) {
         const std::string address = hexAddress(problem.address);

@@ -193,6 +193,11 @@ Message describeMessage(const PortProblem &p)
         line = Message(QT_TRANSLATE_NOOP("PortStatus", "%1 (direct access to %2 failed: %3)"),
                        {std::move(line), at, systemsWords(p.directError)});
         break;
+    case PortProblem::Direct::NotAPort:
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "%1 (no direct access to %2: nothing says a parallel port "
+                                                       "is there)"),
+                       {std::move(line), at});
+        break;
     }
     return line;
 }

@@ -31,7 +31,7 @@ struct PortProblem
         NoGpioLine,       // the chip has no line by the offset or name given
     };
     // What became of the fall-back to direct port I/O, where it was allowed.
-    enum class Direct { NotTried, Unprivileged, Lockdown, Failed };
+    enum class Direct { NotTried, Unprivileged, Lockdown, Failed, NotAPort };
 
     Kind kind = Kind::NoSupport;
     std::uint16_t address = 0x378;    // the chosen address, or the chosen device's when known

@@ -225,6 +225,10 @@
         <source>Simulated port: %1 has no line %2 (it has %3 lines, 0 to %4); varelto --list-ports shows them</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 (no direct access to %2: nothing says a parallel port is there)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>command_line</name>

@@ -225,6 +225,10 @@
         <source>Simulated port: %1 has no line %2 (it has %3 lines, 0 to %4); varelto --list-ports shows them</source>
         <translation>Puerto simulado: %1 no tiene la línea %2 (tiene %3 líneas, de 0 a %4); varelto --list-ports las muestra</translation>
     </message>
+    <message>
+        <source>%1 (no direct access to %2: nothing says a parallel port is there)</source>
+        <translation>%1 (sin acceso directo a %2: nada indica que haya un puerto paralelo ahí)</translation>
+    </message>
 </context>
 <context>
     <name>command_line</name>
