@@ -18,6 +18,7 @@
 #include "process_start.h"
 #include "realtime.h"
 #include "single_panel.h"
+#include "stop_gate.h"
 
 namespace {
 
@@ -49,6 +50,18 @@ int main(int argc, char *argv[])
         return command.exitStatus;
     }
     const command_line::Options &options = command.options;
+    // From here a signal stops the panel at once, and one that comes before the port is
+    // bound keeps it from ever being bound.
+    ExitSignals exitSignals;
+
+    // Qt's threads come first; then the watcher that acts on a signal without the
+    // window's thread, then the stepping thread (and the font warm-up that ends before it).
+    int spareThreads = 0;
+    if (!process_start::enoughThreads(2, spareThreads))
+        return 1;
+    const bool watcher = spareThreads > 0 && exitSignals.startWatcher();
+    const bool spareThread = spareThreads > (watcher ? 1 : 0);
+
     // Where the window will show, settled before Qt starts, which would abort with a core
     // dump when it finds no display.  The X server's connection made to find it stays
     // open until Qt has its own.
@@ -58,11 +71,10 @@ int main(int argc, char *argv[])
         print(stderr, QStringLiteral("varelto: ") + problem + QLatin1Char('\n'));
         return display_check::kNoDisplay;
     }
+    if (exitSignals.stopping())
+        return 0;
 
     process_start::refuseHostileScaleFactor();
-    bool spareThread = false;
-    if (!process_start::enoughThreads(spareThread))
-        return 1;
     frmVarelto::beforeApplication();
     // Overlaps the display connection below, on a thread of its own where one is spare
     // (it ends before the stepping thread starts).
@@ -74,9 +86,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Varelto"));
     QApplication::setApplicationVersion(QStringLiteral(VARELTO_VERSION));
 
-    // A signal from here on ends the panel as its close box does.
-    ExitSignals exitSignals;
+    // The event loop ends after a signal's stop as it does after the close box.
+    if (!watcher)
+        exitSignals.watchFromEventLoop();
     QObject::connect(&exitSignals, &ExitSignals::requested, &app, &QCoreApplication::quit);
+    if (exitSignals.stopping())
+        return 0;
 
     SinglePanel single;
     {
@@ -93,12 +108,15 @@ int main(int argc, char *argv[])
     }
 
     ParallelPort port(options.port);
+    StopGate gate(port, options.onExit == command_line::OnExit::Release);
+    exitSignals.attach(&gate);
     int status = 0;
     {
         // The steps run on a stepping thread of their own; the window only mirrors them.
         // Unless the process limit leaves none beside Qt's own.
-        frmVarelto window(port, nullptr,
+        frmVarelto window(gate, nullptr,
                           spareThread ? TickTimer::Delivery::OwnThread : TickTimer::Delivery::EventThread);
+        exitSignals.attach(&window.timer());
         const long stepper = window.timer().steppingThreadId();
         const std::string noStepper =
             spareThread ? window.timer().threadProblem()
@@ -127,14 +145,15 @@ int main(int argc, char *argv[])
             window.raise();
             window.activateWindow();
         });
-        window.show();
-
-        PortWatch watch(port);
-        watch.start();
-
-        status = app.exec();
+        PortWatch watch(gate);
+        if (!exitSignals.stopping()) {
+            window.show();
+            watch.start();
+            status = app.exec();
+        }
+        exitSignals.attach(static_cast<TickTimer *>(nullptr));
     } // the window stops its stepping thread as it goes: no step after this
-    if (options.onExit == command_line::OnExit::Release)
-        port.release();
+    gate.close(); // the exit byte, unless a signal's stop gave it already
+    exitSignals.attach(static_cast<StopGate *>(nullptr));
     return status;
 }

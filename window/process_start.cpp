@@ -5,6 +5,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -111,10 +112,18 @@ int threadsQtNeeds()
 
 bool enoughThreads(bool &spare)
 {
+    int count = 0;
+    const bool enough = enoughThreads(1, count);
+    spare = count > 0;
+    return enough;
+}
+
+bool enoughThreads(int wanted, int &spare)
+{
     const int needed = threadsQtNeeds();
     QString why;
-    const int room = threadRoom(needed + 1, &why);
-    spare = room > needed;
+    const int room = threadRoom(needed + wanted, &why);
+    spare = std::max(0, room - needed);
     if (room >= needed)
         return true;
     sayLine("varelto: "

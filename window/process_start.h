@@ -52,5 +52,8 @@ int threadsQtNeeds();
 // font warm-up, the stepping thread) are started only then, as one that took a place Qt
 // needs later would hang the panel as surely.
 bool enoughThreads(bool &spare);
+// The same, counting up to `wanted` threads of the panel's own beside Qt's: `spare` gets
+// how many of them can run (0 to `wanted`).
+bool enoughThreads(int wanted, int &spare);
 
 } // namespace process_start
