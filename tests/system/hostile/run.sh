@@ -9,7 +9,7 @@
 # appears and steps, the exit status, the bytes the port got and when, what reached
 # standard error.
 #
-#   run.sh PROGRAM [ARTEFACT_DIR] [RECORDING_PORT_LIBRARY]
+#   run.sh PROGRAM [ARTEFACT_DIR] [RECORDING_PORT_LIBRARY] [NEIGHBOUR]
 #
 # HOSTILE_ONLY, a grep -E pattern, runs only the rows whose names match it.
 # The panels here never write to a real port: they are started on /dev/parport9<pid>, a
@@ -22,9 +22,10 @@ set -uo pipefail
 # panel keeps a signal it was started with ignored.
 set -m
 
-program=${1:?usage: run.sh PROGRAM [ARTEFACT_DIR] [RECORDING_PORT_LIBRARY]}
+program=${1:?usage: run.sh PROGRAM [ARTEFACT_DIR] [RECORDING_PORT_LIBRARY] [NEIGHBOUR]}
 artefacts=${2:-}
 recorder=${3:-}
+neighbour=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../window_acceptance/x_session.sh
 . "$here/../window_acceptance/x_session.sh"
@@ -40,6 +41,8 @@ readonly CLIENT_SIZE="261x155"
 # A user with no other process on the machine, for the process-limit rows: the limit
 # counts every process and thread of the user, and binds no one as root.
 readonly LIMITED_UID=54327
+# Another local user, for the rows where a neighbour meddles with the panel's socket.
+readonly NEIGHBOUR_UID=54328
 # Qt's threads before its first paint: the X reader, D-Bus, and a drawing pool of one per
 # processor (see window/process_start.h).
 readonly QT_THREADS=$((2 + $(nproc)))
@@ -63,6 +66,8 @@ readonly STOP_WITHIN_US=1500000
 #   home:readonly            HOME on a folder nothing can write to
 #   x:stopped                the X server stopped (SIGSTOP) before the start, continued
 #                            once the row is judged
+#   squat:listen             another user has bound the panel's socket name first and
+#                            never accepts (the start must not wait for it)
 #   port:address             an I/O address instead of the device (skipped on a machine
 #                            with a parallel port)
 # then, once the window is judged:
@@ -77,7 +82,13 @@ readonly STOP_WITHIN_US=1500000
 #                            the panel must end within STOP_WITHIN s while it stays stopped
 #   early-TERM               (with window "no") that signal half a second after the start,
 #                            before any window: the panel ends within STOP_WITHIN s
-# window: "yes" (the panel's size, stepping), a size such as 522x310, or "no"
+#   foreign-flood            another user holds 1100 connections to the panel's socket;
+#                            then a second panel of ours for the port must still give way
+#                            to the first, which steps on
+#   foreign-raise            another window has the focus and another user asks the panel
+#                            to come to the front: the focus stays where it was
+# window: "yes" (the panel's size, stepping), "yes@N" (and within N seconds of the
+# start), a size such as 522x310, or "no"
 # exit status: a number, or "nonzero"
 # port: "-" (the device no machine has; not judged), or the recording port, judged:
 #   none      nothing written, ever
@@ -112,6 +123,9 @@ SIGTERM during an X stall    | 1  |                               | stall-TERM  
 SIGINT during an X stall     | 1  |                               | stall-INT    | yes      | 0       | release |
 SIGQUIT during an X stall    | 1  |                               | stall-QUIT   | yes      | 0       | release |
 SIGTERM before the window    | 1  | x:stopped                     | early-TERM   | no       | 0       | none    |
+another user squats the name | 1  | squat:listen                  | TERM         | yes@3    | 0       | -       |
+another user floods          | 1  |                               | foreign-flood | yes     | 0       | -       |
+another user asks to raise   | 1  |                               | foreign-raise | yes     | 0       | -       |
 '
 
 # ---- the session -------------------------------------------------------------------------
@@ -119,7 +133,7 @@ work=$(mktemp -d)
 chmod 755 "$work" # the process-limit rows run as another user
 [ -n "$artefacts" ] || artefacts=$work/artefacts
 mkdir -p "$artefacts"
-trap 'stop_session; kill -KILL $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_session; stop_neighbour; kill -KILL $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
 mkdir -p "$HOME" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME
@@ -131,6 +145,10 @@ done
 [ -z "$missing" ] || { echo "FAIL  missing tools:$missing (scripts/setup scripts/packages-test/hostile.txt installs them)"; exit 1; }
 [ -x "$program" ] || { echo "FAIL  no program at $program"; exit 1; }
 [ -z "$recorder" ] || [ -f "$recorder" ] || { echo "FAIL  no recording port at $recorder"; exit 1; }
+if [ -n "$neighbour" ]; then
+    cp "$neighbour" "$work/neighbour" && chmod 755 "$work/neighbour"
+    neighbour=$work/neighbour
+fi
 # A copy another user can run, whatever folder the build is in.
 cp "$program" "$work/varelto" && chmod 755 "$work/varelto"
 program=$work/varelto
@@ -167,6 +185,26 @@ ended() {
 }
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# The panel's socket name for port $1, as the panel makes it for this shell's user.
+socket_name() { echo "varelto-$(id -u)-port-$1"; }
+
+# Starts the neighbour as another user (neighbour ARGS...) and waits for its "ready";
+# sets neighbour_pid.  Fails where this shell cannot become another user.
+start_neighbour() {
+    local out=$work/neighbour.$rows_started
+    [ -n "$neighbour" ] && [ "$(id -u)" -eq 0 ] || return 1
+    setpriv --reuid="$NEIGHBOUR_UID" --regid="$NEIGHBOUR_UID" --clear-groups "$neighbour" "$@" >"$out" 2>&1 &
+    neighbour_pid=$!
+    local tries=100
+    while ((tries-- > 0)) && ! grep -q '^ready' "$out"; do
+        kill -0 "$neighbour_pid" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    grep -q '^ready' "$out"
+}
+stop_neighbour() { [ -z "${neighbour_pid:-}" ] || { kill -KILL "$neighbour_pid" 2>/dev/null; wait "$neighbour_pid" 2>/dev/null; neighbour_pid=""; }; }
+
 
 # Waits at most $2 microseconds for PID $1 to end; sets status and took_us (from now).
 ended_us() {
@@ -279,6 +317,12 @@ start_row() {
                 kill -STOP "$x_pid"
                 x_stopped=1
                 ;;
+            squat:listen)
+                if ! start_neighbour listen "$(socket_name "$port")"; then
+                    skip="skipped: needs root and the neighbour program, to play another user"
+                    return
+                fi
+                ;;
             home:readonly)
                 local ro=$work/home-readonly
                 mkdir -p "$ro"
@@ -336,6 +380,46 @@ then_row() {
             fi
             kill -CONT "$x_pid"
             ;;
+        foreign-flood|foreign-raise)
+            if [ "$what" = foreign-flood ]; then
+                if ! start_neighbour flood "$(socket_name "$port")" 1100; then
+                    seen+=", skipped: needs root and the neighbour program"; kill -TERM "$pid"; ended "$pid" 5; return
+                fi
+                seen+=", another user $(grep held "$work/neighbour.$rows_started")"
+                timeout 10 "${no_rawio[@]}" "$program" --port "$port" >/dev/null 2>"$work/$n.second"
+                local second_status=$?
+                if [ "$second_status" = 0 ] && grep -q "already running" "$work/$n.second"; then
+                    seen+=", a second panel of ours gave way (status 0, \"$(head -c 60 "$work/$n.second")...\")"
+                else
+                    ok=1; seen+=", a second panel of ours: status $second_status, said \"$(tr '\n' ' ' <"$work/$n.second" | cut -c1-100)\""
+                fi
+                stepping || { ok=1; seen+=", the first panel no longer steps"; }
+            else
+                xmessage -name focus-keeper "keeps the focus" 2>/dev/null &
+                local keeper=$! other="" tries=100 focus
+                while ((tries-- > 0)) && [ -z "$other" ]; do
+                    other=$(xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -n 1); sleep 0.05
+                done
+                [ -n "$other" ] && xdotool windowactivate --sync "$other" 2>/dev/null
+                local before_focus
+                before_focus=$(xdotool getwindowfocus 2>/dev/null)
+                if setpriv --reuid="$NEIGHBOUR_UID" --regid="$NEIGHBOUR_UID" --clear-groups "$neighbour" raise \
+                    "$(socket_name "$port")" >"$work/$n.raise" 2>&1; then
+                    sleep 0.5
+                    focus=$(xdotool getwindowfocus 2>/dev/null)
+                    seen+=", another user asked to raise: the panel $(cut -c1-30 "$work/$n.raise")"
+                    if [ -n "$before_focus" ] && [ "$focus" = "$before_focus" ]; then seen+=", the focus stayed on the other window"
+                    else ok=1; seen+=", the focus moved from $before_focus to $focus"; fi
+                else
+                    seen+=", skipped: the neighbour could not run as another user"
+                fi
+                kill "$keeper" 2>/dev/null; wait "$keeper" 2>/dev/null
+            fi
+            stop_neighbour
+            kill -TERM "$pid"
+            if ended "$pid" 5; then seen+=", SIGTERM: status $status"
+            else ok=1; seen+=", still running 5 s after SIGTERM"; kill -KILL "$pid"; fi
+            ;;
         kill-x)
             local before after t0=$SECONDS
             before=$(stderr_lines "$err")
@@ -382,6 +466,10 @@ run_row() { # name starts how then window want_status port want_err
     local name=$1 starts=$2 how=$3 then=$4 want_window=$5 want_status=$6 port_mode=$7 want_err=$8
     local i ok=0 seen="" shown=0 win size event_us=0
     x_stopped=0
+    if [[ $then == foreign-* ]] && { [ -z "$neighbour" ] || [ "$(id -u)" -ne 0 ]; }; then
+        echo "SKIP  $name: needs root and the neighbour program, to play another user"
+        summary+=("$name|skipped|needs root and the neighbour program"); return
+    fi
     session || { verdict 1 "$name" "the X server did not start"; return; }
     for ((i = 1; i <= starts; i++)); do
         local n=$((++rows_started))
@@ -405,16 +493,21 @@ run_row() { # name starts how then window want_status port want_err
                 ok=1; seen="still running 5 s after the start"; kill -KILL "$pid"; wait "$pid" 2>/dev/null
             fi
             [ "$status" = "$want_status" ] || ok=1
-        elif ! win=$(window_of 10); then
+        elif started_us=$(now_us); ! win=$(window_of 10); then
             ok=1
             if ended "$pid" 0; then seen+="start $i: no window, ended with status $status; "
             else seen+="start $i: no window within 10 s, still running; "; kill -KILL "$pid"; wait "$pid" 2>/dev/null; fi
             continue
         else
             shown=$((shown + 1))
+            local window_us=$(($(now_us) - started_us)) within=""
             size=$(size_of "$win")
             local want_size=$CLIENT_SIZE
-            [ "$want_window" = yes ] || want_size=$want_window
+            if [[ $want_window == yes@* ]]; then
+                within=${want_window#yes@}
+                if [ "$window_us" -gt $((within * 1000000)) ]; then ok=1; seen+="window after $(ms "$window_us") ms, wanted within $within s; "; fi
+            fi
+            [ "$want_window" = yes ] || [ -n "$within" ] || want_size=$want_window
             [ "$size" = "$want_size" ] || { ok=1; seen+="start $i: window $size, wanted $want_size; "; }
             if [ "$size" = "$CLIENT_SIZE" ] && ! stepping; then ok=1; seen+="start $i: the indicators do not step; "; fi
             if ((starts > 1)); then
@@ -423,7 +516,7 @@ run_row() { # name starts how then window want_status port want_err
                 [ "$status" = "$want_status" ] || { ok=1; seen+="start $i: status $status; "; }
                 continue
             fi
-            seen="window $size, stepping"
+            seen+="window $size after $(ms "$window_us") ms, stepping"
             then_row "$then" "$win" "$n"
             if [ "$want_status" = nonzero ]; then [ "$status" != 0 ] || ok=1
             else [ "$status" = "$want_status" ] || ok=1; fi
@@ -437,6 +530,7 @@ run_row() { # name starts how then window want_status port want_err
         judge_port "$port_mode" "$bytes" "$event_us"
     done
     [ "$x_stopped" -eq 0 ] || kill -CONT "$x_pid" 2>/dev/null
+    stop_neighbour
     # Whatever happened, no panel of this row is left to be found by the next one.
     kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     ((starts > 1)) && seen="window in $shown of $starts starts, each ended by SIGTERM with status 0${seen:+; }$seen"
