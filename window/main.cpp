@@ -54,10 +54,14 @@ int main(int argc, char *argv[])
     // bound keeps it from ever being bound.
     ExitSignals exitSignals;
 
-    // Qt's threads come first; then the watcher that acts on a signal without the
-    // window's thread, then the stepping thread (and the font warm-up that ends before it).
+    // The limits on descriptors and address space, then threads: Qt's come first; then
+    // the watcher that acts on a signal without the window's thread, then the stepping
+    // thread (and the font warm-up that ends before it).
+    constexpr int kOwnThreads = 2;
+    if (!process_start::enoughRoom(process_start::threadsQtNeeds() + kOwnThreads))
+        return 1;
     int spareThreads = 0;
-    if (!process_start::enoughThreads(2, spareThreads))
+    if (!process_start::enoughThreads(kOwnThreads, spareThreads))
         return 1;
     const bool watcher = spareThreads > 0 && exitSignals.startWatcher();
     const bool spareThread = spareThreads > (watcher ? 1 : 0);

@@ -86,6 +86,64 @@ void refuseHostileScaleFactor()
             + '\n');
 }
 
+rlim_t addressSpaceNeeded(int threads)
+{
+    constexpr rlim_t kUsualStack = 8ull << 20;
+    rlimit stack{};
+    rlim_t each = kUsualStack;
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0)
+        each = stack.rlim_cur;
+    return kAddressSpaceBesideStacks + static_cast<rlim_t>(threads) * each;
+}
+
+namespace {
+
+// Raises the soft limit to `needed` where the hard one allows; whether it is enough now.
+bool raiseTo(int resource, rlim_t needed, rlim_t &have)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0)
+        return true; // nothing known: Qt will say what fails
+    have = limit.rlim_cur;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
+        return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed)
+        return false;
+    limit.rlim_cur = needed;
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+QString mebibytes(rlim_t bytes)
+{
+    return QString::number(static_cast<qulonglong>(bytes >> 20));
+}
+
+} // namespace
+
+std::optional<QString> limitsProblem(int threads)
+{
+    rlim_t have = 0;
+    if (!raiseTo(RLIMIT_NOFILE, kFewestDescriptors, have))
+        return i18n::translate("process_start", "cannot start: the descriptor limit (ulimit -n) is %1; the panel "
+                                                "needs %2")
+            .arg(QString::number(static_cast<qulonglong>(have)), QString::number(static_cast<qulonglong>(kFewestDescriptors)));
+    const rlim_t space = addressSpaceNeeded(threads);
+    if (!raiseTo(RLIMIT_AS, space, have))
+        return i18n::translate("process_start", "cannot start: the address-space limit (ulimit -v) is %1 MiB; "
+                                                "the panel needs %2 MiB")
+            .arg(mebibytes(have), mebibytes(space));
+    return std::nullopt;
+}
+
+bool enoughRoom(int threads)
+{
+    const auto problem = limitsProblem(threads);
+    if (!problem)
+        return true;
+    sayLine("varelto: " + problem->toLocal8Bit() + '\n');
+    return false;
+}
+
 int threadRoom(int enough, QString *why)
 {
     // The threads wait for one another, so the count is of threads running at once.

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include <sys/resource.h>
+
 // What a process is handed at its start and cannot take for granted: its three standard
 // descriptors, a reader at the other end of standard error, and Qt's settings in the
 // environment.  Launchers and service managers start programs with any of them broken.
@@ -34,6 +36,33 @@ std::optional<QString> scaleFactorProblem(const QByteArray &value);
 // Before QApplication reads it: a QT_SCALE_FACTOR that is refused is said in one line on
 // standard error and removed from the environment, so the panel starts at scale 1.
 void refuseHostileScaleFactor();
+
+// The fewest descriptors the panel runs with.  Found by trying (prlimit --nofile): on
+// Xvfb with a session bus and the accessibility bridge on, the window shows and steps
+// from 19 up (GLib kills the process for want of a pipe below).  The rest is room for
+// what that run did not open: the accessibility bus, a port device on a retry, the
+// one-panel socket's peers, a Wayland connection.
+constexpr rlim_t kFewestDescriptors = 32;
+
+// The address space the panel needs beside the stacks of its threads, found the same
+// way (prlimit --as): with Qt's four threads and two of the panel's own, each with an
+// 8 MiB stack, the window shows from about 172 MiB up (Fontconfig and then Qt's
+// platform plugin fail below).  With room for larger fonts and more of them on a
+// desktop.
+constexpr rlim_t kAddressSpaceBesideStacks = 192ull << 20;
+
+// The address space the panel needs with `threads` threads: kAddressSpaceBesideStacks
+// and a stack of RLIMIT_STACK (8 MiB where unlimited) each.
+rlim_t addressSpaceNeeded(int threads);
+
+// Why the limits on descriptors and address space (RLIMIT_NOFILE, RLIMIT_AS) leave the
+// panel too little to start with `threads` threads, or nothing.  A soft limit below what
+// is needed is raised first where its hard limit allows.
+std::optional<QString> limitsProblem(int threads);
+
+// Whether the limits leave enough; when they do not, says why in one line on standard
+// error.  Before anything opens the port or the display.
+bool enoughRoom(int threads);
 
 // How many threads the process could start now beside the ones it has, counted up to
 // `enough`; `why` gets the error text when that is fewer than `enough`.  A tight process

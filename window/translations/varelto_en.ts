@@ -348,6 +348,14 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
         <source>cannot start: the process limit (ulimit -u) leaves room for %1 of the %2 threads the display needs (%3)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>cannot start: the descriptor limit (ulimit -n) is %1; the panel needs %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot start: the address-space limit (ulimit -v) is %1 MiB; the panel needs %2 MiB</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>realtime</name>

@@ -369,6 +369,14 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
         <source>cannot start: the process limit (ulimit -u) leaves room for %1 of the %2 threads the display needs (%3)</source>
         <translation>no se puede arrancar: el límite de procesos (ulimit -u) deja sitio para %1 de los %2 hilos que necesita la pantalla (%3)</translation>
     </message>
+    <message>
+        <source>cannot start: the descriptor limit (ulimit -n) is %1; the panel needs %2</source>
+        <translation>no se puede arrancar: el límite de descriptores (ulimit -n) es %1; el panel necesita %2</translation>
+    </message>
+    <message>
+        <source>cannot start: the address-space limit (ulimit -v) is %1 MiB; the panel needs %2 MiB</source>
+        <translation>no se puede arrancar: el límite de espacio de direcciones (ulimit -v) es de %1 MiB; el panel necesita %2 MiB</translation>
+    </message>
 </context>
 <context>
     <name>realtime</name>

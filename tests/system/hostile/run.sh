@@ -66,6 +66,7 @@ readonly STOP_WITHIN_US=1500000
 #   home:readonly            HOME on a folder nothing can write to
 #   x:stopped                the X server stopped (SIGSTOP) before the start, continued
 #                            once the row is judged
+#   nofile:N  as:N           prlimit --nofile=N or --as=N (bytes), soft and hard
 #   squat:listen             another user has bound the panel's socket name first and
 #                            never accepts (the start must not wait for it)
 #   port:address             an I/O address instead of the device (skipped on a machine
@@ -123,6 +124,9 @@ SIGTERM during an X stall    | 1  |                               | stall-TERM  
 SIGINT during an X stall     | 1  |                               | stall-INT    | yes      | 0       | release |
 SIGQUIT during an X stall    | 1  |                               | stall-QUIT   | yes      | 0       | release |
 SIGTERM before the window    | 1  | x:stopped                     | early-TERM   | no       | 0       | none    |
+13 descriptors               | 1  | nofile:13                     | -            | no       | 1       | none    | varelto: cannot start: the descriptor limit (ulimit -n) is 13
+95 MiB of address space      | 1  | as:100000000                  | -            | no       | 1       | none    | varelto: cannot start: the address-space limit (ulimit -v) is 95 MiB
+400 MB of address space      | 1  | as:400000000                  | TERM         | yes      | 0       | release |
 another user squats the name | 1  | squat:listen                  | TERM         | yes@3    | 0       | -       |
 another user floods          | 1  |                               | foreign-flood | yes     | 0       | -       |
 another user asks to raise   | 1  |                               | foreign-raise | yes     | 0       | -       |
@@ -317,6 +321,9 @@ start_row() {
                 kill -STOP "$x_pid"
                 x_stopped=1
                 ;;
+            nofile:*|as:*)
+                wrap=(prlimit --"${word%%:*}=${word#*:}")
+                ;;
             squat:listen)
                 if ! start_neighbour listen "$(socket_name "$port")"; then
                     skip="skipped: needs root and the neighbour program, to play another user"
@@ -362,6 +369,7 @@ then_row() {
     case $what in
         -) return ;;
         TERM|INT|HUP)
+            event_us=$(now_us)
             kill -"$what" "$pid"
             ended "$pid" 5 || { ok=1; seen+=", still running 5 s after SIG$what"; kill -KILL "$pid"; return; }
             seen+=", SIG$what: status $status"
