@@ -268,6 +268,22 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
         <source>neither DISPLAY nor WAYLAND_DISPLAY is set</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Qt has no platform named %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the %1 platform draws on a console&apos;s graphics device: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the X server of %1 has no such screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>frmVarelto</name>

@@ -289,6 +289,22 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
         <source>neither DISPLAY nor WAYLAND_DISPLAY is set</source>
         <translation>no están definidas ni DISPLAY ni WAYLAND_DISPLAY</translation>
     </message>
+    <message>
+        <source>Qt has no platform named %1</source>
+        <translation>Qt no tiene ninguna plataforma llamada %1</translation>
+    </message>
+    <message>
+        <source>the %1 platform draws on a console&apos;s graphics device: %2</source>
+        <translation>la plataforma %1 dibuja en el dispositivo gráfico de una consola: %2</translation>
+    </message>
+    <message>
+        <source>the X server of %1 has no such screen</source>
+        <translation>el servidor X de %1 no tiene esa pantalla</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>no se puede abrir %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>frmVarelto</name>

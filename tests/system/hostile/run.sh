@@ -66,6 +66,7 @@ readonly STOP_WITHIN_US=1500000
 #   home:readonly            HOME on a folder nothing can write to
 #   x:stopped                the X server stopped (SIGSTOP) before the start, continued
 #                            once the row is judged
+#   DISPLAY=@SCREEN9         DISPLAY naming this run's X server and a screen it lacks
 #   nofile:N  as:N           prlimit --nofile=N or --as=N (bytes), soft and hard
 #   squat:listen             another user has bound the panel's socket name first and
 #                            never accepts (the start must not wait for it)
@@ -127,6 +128,10 @@ SIGTERM before the window    | 1  | x:stopped                     | early-TERM  
 13 descriptors               | 1  | nofile:13                     | -            | no       | 1       | none    | varelto: cannot start: the descriptor limit (ulimit -n) is 13
 95 MiB of address space      | 1  | as:100000000                  | -            | no       | 1       | none    | varelto: cannot start: the address-space limit (ulimit -v) is 95 MiB
 400 MB of address space      | 1  | as:400000000                  | TERM         | yes      | 0       | release |
+a screen the X server lacks  | 1  | DISPLAY=@SCREEN9              | -            | no       | 1       | none    | varelto: the X server of
+QT_QPA_PLATFORM=garbage      | 1  | QT_QPA_PLATFORM=garbage       | -            | no       | 1       | none    | varelto: Qt has no platform named garbage
+QT_QPA_PLATFORM=eglfs        | 1  | QT_QPA_PLATFORM=eglfs         | -            | no       | 1       | none    | varelto: the eglfs platform draws on a console
+QT_QPA_PLATFORM=linuxfb      | 1  | QT_QPA_PLATFORM=linuxfb       | -            | no       | 1       | none    | varelto: the linuxfb platform draws on a console
 another user squats the name | 1  | squat:listen                  | TERM         | yes@3    | 0       | -       |
 another user floods          | 1  |                               | foreign-flood | yes     | 0       | -       |
 another user asks to raise   | 1  |                               | foreign-raise | yes     | 0       | -       |
@@ -295,6 +300,7 @@ start_row() {
         case $word in
             [0-9]'>'*|[0-9]'<'*|'<'*|'>'*) redirs+=("$word") ;;
             -*) env_args+=(-u "${word#-}") ;;
+            DISPLAY=@SCREEN9) env_args+=(DISPLAY="$DISPLAY.9") ;;
             *=*) env_args+=("$word") ;;
             pipe:*) pipe=${word#pipe:} ;;
             port:address)
