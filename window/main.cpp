@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <QApplication>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
+#include "bus_probe.h"
 #include "command_line.h"
 #include "display_check.h"
 #include "exit_signals.h"
@@ -27,6 +30,61 @@ void print(std::FILE *stream, const QString &text)
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// Long enough for a bus on a busy machine, short enough not to be seen at start.
+constexpr std::chrono::milliseconds kBusAnswersWithin{250};
+// The RealtimeKit request waits for the window's first frame.
+constexpr std::chrono::milliseconds kAfterTheFirstFrame{250};
+
+struct BusesAnswering
+{
+    bool session = true; // false: it did not answer and is left alone
+    bus_probe::Answer system = bus_probe::Answer::Answers;
+};
+
+BusesAnswering leaveSilentBusesAlone()
+{
+    BusesAnswering buses;
+    if (bus_probe::probe(bus_probe::sessionAddress(), kBusAnswersWithin) == bus_probe::Answer::Silent) {
+        buses.session = false;
+        // Qt's accessibility bridge asks the session bus as the controls get their names;
+        // an address that fails at once keeps it, and anything else, from waiting.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_probe::kNoBus);
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    }
+    buses.system = bus_probe::probe(bus_probe::systemAddress(), kBusAnswersWithin);
+    if (buses.system == bus_probe::Answer::Silent)
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus_probe::kNoBus);
+    return buses;
+}
+
+// Real-time priority for the stepping thread without a bus: directly, where the user may.
+// Whether RealtimeKit is to be asked once the window shows.
+realtime::Outcome priorityBeforeTheWindow(long stepper, bus_probe::Answer systemBus, bool &askRealtimeKit)
+{
+    const realtime::Outcome direct = realtime::requestDirectly(stepper);
+    askRealtimeKit = false;
+    if (direct.realtime)
+        return direct;
+    switch (systemBus) {
+    case bus_probe::Answer::Silent:
+        return realtime::withoutRealtimeKit(direct, realtime::systemBusSilent());
+    case bus_probe::Answer::Absent:
+        return realtime::withoutRealtimeKit(direct, realtime::noSystemBus());
+    case bus_probe::Answer::Answers:
+    case bus_probe::Answer::Unknown:
+        break;
+    }
+    askRealtimeKit = true;
+    return direct;
+}
+
+QString sessionBusNote(bool answered)
+{
+    if (answered)
+        return {};
+    return QCoreApplication::translate("main", ", the session bus did not answer: no notification, no screen reader");
 }
 
 } // namespace
@@ -78,6 +136,14 @@ int main(int argc, char *argv[])
     if (exitSignals.stopping())
         return 0;
 
+    // Which buses answer, before Qt touches one: a bus that accepts and never answers
+    // holds libdbus, and the window's thread with it, for ever.  One that does not answer
+    // now is left alone for this run: the accessibility bridge, the notification and the
+    // RealtimeKit request go without it.
+    const BusesAnswering buses = leaveSilentBusesAlone();
+    if (exitSignals.stopping())
+        return 0;
+
     process_start::refuseHostileScaleFactor();
     frmVarelto::beforeApplication();
     // Overlaps the display connection below, on a thread of its own where one is spare
@@ -126,17 +192,23 @@ int main(int argc, char *argv[])
             spareThread ? window.timer().threadProblem()
                         : QCoreApplication::translate("main", "the process limit leaves no thread to spare")
                               .toStdString();
-        port.setNote(stepper ? realtime::note(realtime::request(stepper))
-                             : QCoreApplication::translate("main", ", steps on the window's thread: %1")
-                                   .arg(QString::fromStdString(noStepper))
-                                   .toStdString());
+        bool askRealtimeKit = false;
+        const realtime::Outcome direct = priorityBeforeTheWindow(stepper, buses.system, askRealtimeKit);
+        const std::string busNote = sessionBusNote(buses.session).toStdString();
+        port.setNote((!stepper        ? QCoreApplication::translate("main", ", steps on the window's thread: %1")
+                                            .arg(QString::fromStdString(noStepper))
+                                            .toStdString()
+                      : askRealtimeKit ? realtime::pendingNote(direct)
+                                       : realtime::note(direct))
+                     + busNote);
         // Standard error hears each status as the window shows it, in the user's language.
         port.setStatusWords([](const PortStatus &s) { return statusLine(s).toStdString(); });
 
         // The port binds at the start-up byte, just before the window first shows; the
         // caption then tells whether the device is really driven.  A step's write may
         // report from the stepping thread: the window hears of it on its own thread.
-        PortNotice notice;
+        PortNotice notice(buses.session ? PortNotice::Show(PortNotice::toDesktop)
+                                        : PortNotice::Show([](const QString &, const QString &) {}));
         port.setStatusListener([&window, &notice](const PortStatus &s) {
             QMetaObject::invokeMethod(&window, [&window, &notice, s] {
                 window.showPortStatus(s);
@@ -150,6 +222,17 @@ int main(int argc, char *argv[])
             window.activateWindow();
         });
         PortWatch watch(gate);
+        // RealtimeKit answers over the system bus, which has just answered the probe: once
+        // the window shows, and the line says what came of it.
+        if (stepper && askRealtimeKit) {
+            QTimer::singleShot(kAfterTheFirstFrame, &window, [&window, &port, stepper, direct, busNote] {
+                const std::string note = realtime::note(realtime::requestThroughRealtimeKit(stepper, direct)) + busNote;
+                port.setNote(note);
+                const PortStatus now = port.status();
+                window.showPortStatus(now);
+                print(stderr, QStringLiteral("varelto: ") + statusLine(now) + QLatin1Char('\n'));
+            });
+        }
         if (!exitSignals.stopping()) {
             window.show();
             watch.start();

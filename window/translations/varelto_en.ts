@@ -345,6 +345,10 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
         <source>the process limit leaves no thread to spare</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>, the session bus did not answer: no notification, no screen reader</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>process_start</name>
@@ -401,6 +405,14 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
     </message>
     <message>
         <source>no stepping thread</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system bus did not answer, so RealtimeKit was not asked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, normal priority: %1, asking RealtimeKit</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

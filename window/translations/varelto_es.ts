@@ -366,6 +366,10 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
         <source>the process limit leaves no thread to spare</source>
         <translation>el límite de procesos no deja ningún hilo libre</translation>
     </message>
+    <message>
+        <source>, the session bus did not answer: no notification, no screen reader</source>
+        <translation>, el bus de sesión no respondió: sin notificación ni lector de pantalla</translation>
+    </message>
 </context>
 <context>
     <name>process_start</name>
@@ -423,6 +427,14 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
     <message>
         <source>no stepping thread</source>
         <translation>no hay hilo de pasos</translation>
+    </message>
+    <message>
+        <source>the system bus did not answer, so RealtimeKit was not asked</source>
+        <translation>el bus del sistema no respondió, así que no se preguntó a RealtimeKit</translation>
+    </message>
+    <message>
+        <source>, normal priority: %1, asking RealtimeKit</source>
+        <translation>, prioridad normal: %1, preguntando a RealtimeKit</translation>
     </message>
 </context>
 </TS>

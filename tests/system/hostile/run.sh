@@ -43,6 +43,8 @@ readonly CLIENT_SIZE="261x155"
 readonly LIMITED_UID=54327
 # Another local user, for the rows where a neighbour meddles with the panel's socket.
 readonly NEIGHBOUR_UID=54328
+# An ordinary desktop user with no real-time rights, for the rows the panel runs as one.
+readonly OTHER_UID=54329
 # Qt's threads before its first paint: the X reader, D-Bus, and a drawing pool of one per
 # processor (see window/process_start.h).
 readonly QT_THREADS=$((2 + $(nproc)))
@@ -67,6 +69,10 @@ readonly STOP_WITHIN_US=1500000
 #   x:stopped                the X server stopped (SIGSTOP) before the start, continued
 #                            once the row is judged
 #   DISPLAY=@SCREEN9         DISPLAY naming this run's X server and a screen it lacks
+#   bus:session-stopped  bus:system-stopped   a private bus that accepts and never
+#                            answers (its daemon stopped) as the session or system bus
+#   user:other               run as an unprivileged user of its own (no real-time priority
+#                            but through RealtimeKit, on the system bus)
 #   nofile:N  as:N           prlimit --nofile=N or --as=N (bytes), soft and hard
 #   squat:listen             another user has bound the panel's socket name first and
 #                            never accepts (the start must not wait for it)
@@ -94,6 +100,7 @@ readonly STOP_WITHIN_US=1500000
 # exit status: a number, or "nonzero"
 # port: "-" (the device no machine has; not judged), or the recording port, judged:
 #   none      nothing written, ever
+#   steps     the start-up byte and a step or more after it, 1, 2 and 4 only
 #   release   started with --on-exit release; 0 is the last byte, written within
 #             EXIT_BYTE_WITHIN s of the "then", and no phase byte follows it
 # (No apostrophe anywhere in the table: it is one quoted string.)
@@ -132,6 +139,8 @@ a screen the X server lacks  | 1  | DISPLAY=@SCREEN9              | -           
 QT_QPA_PLATFORM=garbage      | 1  | QT_QPA_PLATFORM=garbage       | -            | no       | 1       | none    | varelto: Qt has no platform named garbage
 QT_QPA_PLATFORM=eglfs        | 1  | QT_QPA_PLATFORM=eglfs         | -            | no       | 1       | none    | varelto: the eglfs platform draws on a console
 QT_QPA_PLATFORM=linuxfb      | 1  | QT_QPA_PLATFORM=linuxfb       | -            | no       | 1       | none    | varelto: the linuxfb platform draws on a console
+session bus stopped          | 1  | bus:session-stopped           | TERM         | yes@2    | 0       | steps   | the session bus did not answer
+system bus stopped           | 1  | bus:system-stopped user:other | TERM         | yes@2    | 0       | steps   | the system bus did not answer
 another user squats the name | 1  | squat:listen                  | TERM         | yes@3    | 0       | -       |
 another user floods          | 1  |                               | foreign-flood | yes     | 0       | -       |
 another user asks to raise   | 1  |                               | foreign-raise | yes     | 0       | -       |
@@ -235,6 +244,13 @@ judge_port() {
     local mode=$1 log=$2 event=${3:-0}
     case $mode in
         -) return ;;
+        steps)
+            local phases others
+            phases=$(awk '$2 == 1 || $2 == 2 || $2 == 4' "$log" 2>/dev/null | grep -c '')
+            others=$(awk '$2 != 1 && $2 != 2 && $2 != 4' "$log" 2>/dev/null | grep -c '')
+            seen+=", port: $phases phase byte(s)"
+            { [ "$phases" -ge 2 ] && [ "$others" -eq 0 ]; } || { ok=1; seen+=" and $others other(s), wanted the start-up byte and a step, and nothing else"; }
+            ;;
         none)
             if [ -s "$log" ]; then ok=1; seen+=", the port got $(grep -c '' "$log") byte(s): $(awk '{ print $2 }' "$log" | head -n 5 | tr '\n' ' ')"
             else seen+=", nothing written to the port"; fi
@@ -326,6 +342,28 @@ start_row() {
             x:stopped)
                 kill -STOP "$x_pid"
                 x_stopped=1
+                ;;
+            bus:*-stopped)
+                local kind=${word#bus:} out
+                kind=${kind%-stopped}
+                out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || { skip="skipped: no dbus-daemon"; return; }
+                bus_pid=$(sed -n 2p <<<"$out")
+                kill -STOP "$bus_pid"
+                if [ "$kind" = session ]; then
+                    # The accessibility bridge on, as a screen reader would have it.
+                    env_args+=(DBUS_SESSION_BUS_ADDRESS="$(head -n 1 <<<"$out")" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+                else
+                    env_args+=(DBUS_SYSTEM_BUS_ADDRESS="$(head -n 1 <<<"$out")")
+                fi
+                ;;
+            user:other)
+                if [ "$(id -u)" -ne 0 ]; then skip="skipped: needs root, to run the panel as another user"; return; fi
+                local home=$work/home-$OTHER_UID runtime=$work/runtime-$OTHER_UID
+                mkdir -p "$home" "$runtime" && chmod 700 "$runtime"
+                chown "$OTHER_UID:$OTHER_UID" "$home" "$runtime"
+                [ "$port_mode" = - ] || { : >"$bytes"; chmod 666 "$port" "$bytes"; }
+                env_args+=(HOME="$home" XDG_RUNTIME_DIR="$runtime")
+                wrap=(setpriv --reuid="$OTHER_UID" --regid="$OTHER_UID" --clear-groups)
                 ;;
             nofile:*|as:*)
                 wrap=(prlimit --"${word%%:*}=${word#*:}")
@@ -479,7 +517,7 @@ then_row() {
 run_row() { # name starts how then window want_status port want_err
     local name=$1 starts=$2 how=$3 then=$4 want_window=$5 want_status=$6 port_mode=$7 want_err=$8
     local i ok=0 seen="" shown=0 win size event_us=0
-    x_stopped=0
+    x_stopped=0 bus_pid=
     if [[ $then == foreign-* ]] && { [ -z "$neighbour" ] || [ "$(id -u)" -ne 0 ]; }; then
         echo "SKIP  $name: needs root and the neighbour program, to play another user"
         summary+=("$name|skipped|needs root and the neighbour program"); return
@@ -545,6 +583,7 @@ run_row() { # name starts how then window want_status port want_err
     done
     [ "$x_stopped" -eq 0 ] || kill -CONT "$x_pid" 2>/dev/null
     stop_neighbour
+    [ -z "$bus_pid" ] || { kill -CONT "$bus_pid"; kill "$bus_pid"; } 2>/dev/null
     # Whatever happened, no panel of this row is left to be found by the next one.
     kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     ((starts > 1)) && seen="window in $shown of $starts starts, each ended by SIGTERM with status 0${seen:+; }$seen"
