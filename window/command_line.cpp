@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "i18n.h"
+#include "system_text.h"
 
 namespace command_line {
 
@@ -75,15 +76,15 @@ QString clause(QString text)
 QString parseProblem(const QCommandLineParser &parser)
 {
     if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
-        return i18n::translate("command_line", "unknown option '%1'").arg(unknown.first());
+        return i18n::translate("command_line", "unknown option '%1'").arg(system_text::escaped(unknown.first()));
     const QString text = parser.errorText();
     const qsizetype open = text.indexOf(QLatin1Char('\''));
     const qsizetype close = text.lastIndexOf(QLatin1Char('\''));
     const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
     if (text.startsWith(QLatin1String("Missing value")) && !option.isEmpty())
-        return i18n::translate("command_line", "missing value after '%1'").arg(option);
+        return i18n::translate("command_line", "missing value after '%1'").arg(system_text::escaped(option));
     if (text.startsWith(QLatin1String("Unexpected value")) && !option.isEmpty())
-        return i18n::translate("command_line", "'%1' takes no value").arg(option);
+        return i18n::translate("command_line", "'%1' takes no value").arg(system_text::escaped(option));
     return clause(text);
 }
 
@@ -126,7 +127,7 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
         return outcome;
     }
     if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty())
-        return usageError(i18n::translate("command_line", "unexpected argument '%1'").arg(stray.first()));
+        return usageError(i18n::translate("command_line", "unexpected argument '%1'").arg(system_text::escaped(stray.first())));
 
     Outcome outcome;
     outcome.run = true;
@@ -147,7 +148,7 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
             outcome.options.onExit = OnExit::Release;
         else if (value != QLatin1String("hold"))
             return usageError(i18n::translate("command_line", "invalid value '%1' for --on-exit: "
-                                                                "use hold or release").arg(value));
+                                                                "use hold or release").arg(system_text::escaped(value)));
     }
     // The last one given, as Qt takes it.
     for (const auto &[name, value] : {std::pair{"platform", &outcome.options.platform},

@@ -22,12 +22,13 @@
 #include "realtime.h"
 #include "single_panel.h"
 #include "stop_gate.h"
+#include "system_text.h"
 
 namespace {
 
 void print(std::FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = system_text::toLocale(text);
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
@@ -202,7 +203,7 @@ int main(int argc, char *argv[])
                                        : realtime::note(direct))
                      + busNote);
         // Standard error hears each status as the window shows it, in the user's language.
-        port.setStatusWords([](const PortStatus &s) { return statusLine(s).toStdString(); });
+        port.setStatusWords([](const PortStatus &s) { return system_text::toLocale(statusLine(s)).toStdString(); });
 
         // The port binds at the start-up byte, just before the window first shows; the
         // caption then tells whether the device is really driven.  A step's write may

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "i18n.h"
+#include "system_text.h"
 
 namespace process_start {
 
@@ -26,22 +27,14 @@ namespace {
 constexpr char kScaleVariable[] = "QT_SCALE_FACTOR";
 
 // One write, so the line cannot be split by another program's on a shared terminal.
-void sayLine(const QByteArray &line)
+// "varelto: " and the line, in the locale's encoding.
+void sayLine(const QString &text)
 {
+    const QByteArray line = system_text::toLocale(QStringLiteral("varelto: ") + text + QLatin1Char('\n'));
     ssize_t n;
     do
         n = ::write(STDERR_FILENO, line.constData(), static_cast<std::size_t>(line.size()));
     while (n < 0 && errno == EINTR);
-}
-
-// The value as it can be shown inside one line.
-QByteArray printable(QByteArray value)
-{
-    for (char &c : value) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    }
-    return value;
 }
 
 } // namespace
@@ -79,11 +72,10 @@ void refuseHostileScaleFactor()
     if (!problem)
         return;
     qunsetenv(kScaleVariable);
-    sayLine("varelto: "
-            + i18n::translate("process_start", "ignoring %1: %2; the panel starts at scale 1")
-                  .arg(QString::fromLocal8Bit(QByteArray(kScaleVariable) + '=' + printable(value)), *problem)
-                  .toLocal8Bit()
-            + '\n');
+    sayLine(i18n::translate("process_start", "ignoring %1: %2; the panel starts at scale 1")
+                  .arg(QString::fromLatin1(kScaleVariable) + QLatin1Char('=')
+                           + system_text::escaped(system_text::fromLocale(value)),
+                       *problem));
 }
 
 rlim_t addressSpaceNeeded(int threads)
@@ -140,7 +132,7 @@ bool enoughRoom(int threads)
     const auto problem = limitsProblem(threads);
     if (!problem)
         return true;
-    sayLine("varelto: " + problem->toLocal8Bit() + '\n');
+    sayLine(*problem);
     return false;
 }
 
@@ -155,7 +147,7 @@ int threadRoom(int enough, QString *why)
             started.emplace_back([released] { released.wait(); });
     } catch (const std::system_error &error) {
         if (why)
-            *why = QString::fromLocal8Bit(error.code().message());
+            *why = system_text::fromLocale(QByteArray::fromStdString(error.code().message()));
     }
     release.set_value();
     for (std::thread &thread : started)
@@ -184,12 +176,9 @@ bool enoughThreads(int wanted, int &spare)
     spare = std::max(0, room - needed);
     if (room >= needed)
         return true;
-    sayLine("varelto: "
-            + i18n::translate("process_start", "cannot start: the process limit (ulimit -u) leaves room for "
-                                               "%1 of the %2 threads the display needs (%3)")
-                  .arg(QString::number(room), QString::number(needed), why)
-                  .toLocal8Bit()
-            + '\n');
+    sayLine(i18n::translate("process_start", "cannot start: the process limit (ulimit -u) leaves room for "
+                                             "%1 of the %2 threads the display needs (%3)")
+                .arg(QString::number(room), QString::number(needed), why));
     return false;
 }
 

@@ -33,6 +33,39 @@ QString fromLocale(const QByteArray &text)
     return QString::fromUtf8(out);
 }
 
+QByteArray toLocale(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const char *codeset = ::nl_langinfo(CODESET);
+    if (!codeset || std::strcmp(codeset, "UTF-8") == 0)
+        return utf8;
+    const iconv_t convert = ::iconv_open((QByteArray(codeset) + "//TRANSLIT").constData(), "UTF-8");
+    if (convert == reinterpret_cast<iconv_t>(-1))
+        return utf8;
+    QByteArray out(utf8.size() * 2 + 8, '\0');
+    char *in = const_cast<char *>(utf8.constData());
+    std::size_t inLeft = static_cast<std::size_t>(utf8.size());
+    char *to = out.data();
+    std::size_t toLeft = static_cast<std::size_t>(out.size());
+    while (inLeft > 0) {
+        if (::iconv(convert, &in, &inLeft, &to, &toLeft) != static_cast<std::size_t>(-1))
+            break;
+        if (errno != EILSEQ || toLeft == 0)
+            break;
+        // A character the encoding cannot take, even approximately: one '?' for it.
+        *to++ = '?';
+        --toLeft;
+        std::size_t skip = 1;
+        while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xc0) == 0x80)
+            ++skip;
+        in += skip;
+        inLeft -= skip;
+    }
+    ::iconv_close(convert);
+    out.truncate(out.size() - static_cast<qsizetype>(toLeft));
+    return out;
+}
+
 QString forError(int error)
 {
     char buffer[256];

@@ -14,6 +14,10 @@ namespace system_text {
 // UTF-8, which turns a Latin-1 "é" into a replacement character.
 QString fromLocale(const QByteArray &text);
 
+// `text` in the locale's encoding, for a terminal or a log that reads it so; a
+// character the encoding lacks becomes '?'.
+QByteArray toLocale(const QString &text);
+
 // The system's words for error number `error` (strerror), in its locale's language.
 QString forError(int error);
 

@@ -97,10 +97,11 @@ void TestProcessStart::aRefusedScaleFactorIsSaidAndRemoved()
                               "the panel starts at scale 1\n"));
     QVERIFY(!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"));
 
-    // A value that would break the line is shown on the one line all the same.
-    qputenv("QT_SCALE_FACTOR", "2\nx");
+    // A value that would break the line, or drive the terminal, is shown on the one line
+    // all the same, its control characters as escapes.
+    qputenv("QT_SCALE_FACTOR", "2\nx\x1b[2J");
     const QByteArray broken = standardErrorOf([] { process_start::refuseHostileScaleFactor(); });
-    QCOMPARE(broken, QByteArray("varelto: ignoring QT_SCALE_FACTOR=2?x: not a number; "
+    QCOMPARE(broken, QByteArray("varelto: ignoring QT_SCALE_FACTOR=2\\nx\\x1b[2J: not a number; "
                                 "the panel starts at scale 1\n"));
 }
 
