@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 
 #include "bus_probe.h"
@@ -93,6 +94,9 @@ QString sessionBusNote(bool answered)
 int main(int argc, char *argv[])
 {
     process_start::harden(); // before anything opens a descriptor or writes
+    // The user's locale for the C library, as QApplication would take it later: the
+    // system's error words and the encoding lines are printed in, from the first line on.
+    std::setlocale(LC_ALL, "");
     i18n::load();            // the user's language, for every line from here on
 
     // Read before anything else: help, the version or a wrong value never reach a display

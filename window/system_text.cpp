@@ -11,10 +11,21 @@
 
 namespace system_text {
 
+namespace {
+
+// Whether text in the locale's encoding is UTF-8 as it is.  Plain ASCII (the C locale)
+// counts too: translated words may still come, and a terminal today reads UTF-8.
+bool utf8Locale(const char *codeset)
+{
+    return !codeset || std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+}
+
+} // namespace
+
 QString fromLocale(const QByteArray &text)
 {
     const char *codeset = ::nl_langinfo(CODESET);
-    if (!codeset || std::strcmp(codeset, "UTF-8") == 0)
+    if (utf8Locale(codeset))
         return QString::fromUtf8(text);
     const iconv_t convert = ::iconv_open("UTF-8", codeset);
     if (convert == reinterpret_cast<iconv_t>(-1))
@@ -37,7 +48,7 @@ QByteArray toLocale(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     const char *codeset = ::nl_langinfo(CODESET);
-    if (!codeset || std::strcmp(codeset, "UTF-8") == 0)
+    if (utf8Locale(codeset))
         return utf8;
     const iconv_t convert = ::iconv_open((QByteArray(codeset) + "//TRANSLIT").constData(), "UTF-8");
     if (convert == reinterpret_cast<iconv_t>(-1))

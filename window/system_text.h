@@ -10,7 +10,8 @@
 namespace system_text {
 
 // Text in the encoding of the locale the C library speaks (its LC_CTYPE codeset, which
-// may be Latin-1 or another 8-bit set), as a QString.  Qt itself takes all such text for
+// may be Latin-1 or another 8-bit set), as a QString.  The locale must have been taken
+// from the environment (setlocale(LC_ALL, ""), as main does first and Qt does again).  Qt itself takes all such text for
 // UTF-8, which turns a Latin-1 "é" into a replacement character.
 QString fromLocale(const QByteArray &text);
 
