@@ -11,6 +11,7 @@
 #include "gpio_chips.h"
 #include "i18n.h"
 #include "kernel_ports.h"
+#include "system_text.h"
 
 namespace command_line {
 
@@ -64,8 +65,7 @@ Outcome usageError(const QString &problem)
     Outcome outcome;
     outcome.exitStatus = kUsageError;
     //: One line on standard error: %1 is what is wrong with the command line.
-    outcome.error = kProgram + QStringLiteral(": ")
-        + i18n::translate("command_line", "%1; see varelto --help").arg(problem);
+    outcome.error = i18n::translate("command_line", "%1; see varelto --help").arg(problem);
     return outcome;
 }
 
@@ -84,15 +84,15 @@ QString clause(QString text)
 QString parseProblem(const QCommandLineParser &parser)
 {
     if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
-        return i18n::translate("command_line", "unknown option '%1'").arg(unknown.first());
+        return i18n::translate("command_line", "unknown option '%1'").arg(system_text::escaped(unknown.first()));
     const QString text = parser.errorText();
     const qsizetype open = text.indexOf(QLatin1Char('\''));
     const qsizetype close = text.lastIndexOf(QLatin1Char('\''));
     const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
     if (text.startsWith(QLatin1String("Missing value")) && !option.isEmpty())
-        return i18n::translate("command_line", "missing value after '%1'").arg(option);
+        return i18n::translate("command_line", "missing value after '%1'").arg(system_text::escaped(option));
     if (text.startsWith(QLatin1String("Unexpected value")) && !option.isEmpty())
-        return i18n::translate("command_line", "'%1' takes no value").arg(option);
+        return i18n::translate("command_line", "'%1' takes no value").arg(system_text::escaped(option));
     return clause(text);
 }
 
@@ -185,7 +185,7 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
         return outcome;
     }
     if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty())
-        return usageError(i18n::translate("command_line", "unexpected argument '%1'").arg(stray.first()));
+        return usageError(i18n::translate("command_line", "unexpected argument '%1'").arg(system_text::escaped(stray.first())));
     if (parser.isSet(listPorts)) {
         Outcome outcome;
         outcome.out = portList(system);
@@ -211,7 +211,7 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
             outcome.options.onExit = OnExit::Release;
         else if (value != QLatin1String("hold"))
             return usageError(i18n::translate("command_line", "invalid value '%1' for --on-exit: "
-                                                                "use hold or release").arg(value));
+                                                                "use hold or release").arg(system_text::escaped(value)));
     }
     // The last one given, as Qt takes it.
     for (const auto &[name, value] : {std::pair{"platform", &outcome.options.platform},

@@ -35,7 +35,8 @@ struct Outcome
     bool run = false;   // start the panel with `options`
     int exitStatus = 0; // otherwise: end at once with this status...
     QString out;        // ...after printing this on standard output
-    QString error;      // ...or this one line on standard error
+    QString error;      // ...or this one line on standard error (the program's name is put
+                        // in front of it as it is printed)
     Options options;
 };
 

@@ -10,13 +10,17 @@
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "i18n.h"
+#include "system_text.h"
 
 namespace display_check {
 
@@ -38,6 +42,62 @@ QString compositorSocket(const Session &s)
     return QString::fromLocal8Bit(s.runtimeDir) + QLatin1Char('/') + name;
 }
 
+// A value from the environment as it can be shown inside one line.
+QString printable(const QByteArray &value)
+{
+    return system_text::escaped(system_text::fromLocale(value));
+}
+
+// The platforms that draw straight to a console's graphics device, and the device each
+// opens: without it Qt aborts, after the port was bound.
+struct ConsolePlatform
+{
+    const char *name;
+    const char *devices[2];
+};
+constexpr ConsolePlatform kConsolePlatforms[] = {
+    {"linuxfb", {"/dev/fb0", nullptr}},
+    {"eglfs", {"/dev/dri/card0", "/dev/fb0"}},
+    {"minimalegl", {"/dev/dri/card0", "/dev/fb0"}},
+    {"vkkhrdisplay", {"/dev/dri/card0", nullptr}},
+};
+
+// The platforms Qt ships that need neither a display server nor a device.
+bool needsNothing(const QString &name)
+{
+    return name == QLatin1String("offscreen") || name == QLatin1String("minimal") || name == QLatin1String("vnc");
+}
+
+// Whether another of Qt's platforms can be used; otherwise why not.
+bool otherPlatformUsable(const QString &name, const Probes &probes, QStringList &why)
+{
+    if (!probes.platformInstalled(name)) {
+        why << i18n::translate("display_check", "Qt has no platform named %1").arg(system_text::escaped(name));
+        return false;
+    }
+    if (needsNothing(name))
+        return true;
+    for (const ConsolePlatform &platform : kConsolePlatforms) {
+        if (name != QLatin1String(platform.name))
+            continue;
+        QString problem; // the first device's: the one the platform looks for first
+        for (const char *device : platform.devices) {
+            if (!device)
+                break;
+            const QString refused = probes.deviceProblem(QString::fromLatin1(device));
+            if (refused.isEmpty())
+                return true;
+            if (problem.isEmpty())
+                problem = refused;
+        }
+        why << i18n::translate("display_check", "the %1 platform draws on a console's graphics device: %2")
+                   .arg(system_text::escaped(name), problem);
+        return false;
+    }
+    // Installed, but not one the panel knows how to check: Qt's own affair.
+    return true;
+}
+
 // Whether X11 can be used; otherwise why not, in a few words.
 bool xServerReached(const Session &s, const Probes &probes, QStringList &why)
 {
@@ -45,10 +105,18 @@ bool xServerReached(const Session &s, const Probes &probes, QStringList &why)
         why << i18n::translate("display_check", "DISPLAY is not set");
         return false;
     }
-    if (probes.xServer(s.display))
+    switch (probes.xServer(s.display)) {
+    case XAnswer::Reached:
         return true;
+    case XAnswer::NoSuchScreen:
+        why << i18n::translate("display_check", "the X server of %1 has no such screen")
+                   .arg(printable(s.display));
+        return false;
+    case XAnswer::Unreachable:
+        break;
+    }
     why << i18n::translate("display_check", "cannot open the X display %1")
-               .arg(QString::fromLocal8Bit(s.display));
+               .arg(printable(s.display));
     return false;
 }
 
@@ -80,15 +148,52 @@ Choice noDisplay(const QStringList &why)
                                       "the panel needs a desktop session (X11 or Wayland)")};
 }
 
-bool xServerAt(const QByteArray &display, KeptConnection &kept)
+XAnswer xServerAt(const QByteArray &display, KeptConnection &kept)
 {
-    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
-    if (xcb_connection_has_error(c) != 0) {
+    int screen = 0;
+    xcb_connection_t *c = xcb_connect(display.constData(), &screen);
+    if (const int error = xcb_connection_has_error(c); error != 0) {
         xcb_disconnect(c);
-        return false;
+        return error == XCB_CONN_CLOSED_INVALID_SCREEN ? XAnswer::NoSuchScreen : XAnswer::Unreachable;
+    }
+    // ":0.5" on a server with one screen connects; Qt then finds no screen and aborts.
+    if (screen < 0 || screen >= xcb_setup_roots_length(xcb_get_setup(c))) {
+        xcb_disconnect(c);
+        return XAnswer::NoSuchScreen;
     }
     kept.keep(c);
-    return true;
+    return XAnswer::Reached;
+}
+
+// Qt looks for its platforms in its plugin folder and in QT_PLUGIN_PATH's; a plugin's
+// file is named after its platform.
+QStringList platformFolders()
+{
+    QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
+    folders += qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (QString &folder : folders)
+        folder += QStringLiteral("/platforms");
+    return folders;
+}
+
+bool platformFound(const QString &name)
+{
+    for (const QString &folder : platformFolders()) {
+        if (QFile::exists(folder + QStringLiteral("/libq") + name + QStringLiteral(".so")))
+            return true;
+    }
+    return false;
+}
+
+QString deviceOpens(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    const int error = errno;
+    return i18n::translate("display_check", "cannot open %1: %2").arg(path, systemText(error));
 }
 
 bool compositorAt(const QString &path)
@@ -107,14 +212,10 @@ bool compositorAt(const QString &path)
     return reached;
 }
 
-// Qt looks for its platforms in its plugin folder and in QT_PLUGIN_PATH's.
 bool waylandPlatformFound()
 {
-    QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
-    folders += qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString &folder : folders) {
-        const QDir platforms(folder + QStringLiteral("/platforms"));
-        if (!platforms.entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty())
+    for (const QString &folder : platformFolders()) {
+        if (!QDir(folder).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty())
             return true;
     }
     return false;
@@ -138,7 +239,7 @@ void KeptConnection::release()
 Probes machineProbes(KeptConnection &kept)
 {
     return {[&kept](const QByteArray &display) { return xServerAt(display, kept); }, compositorAt,
-            waylandPlatformFound};
+            waylandPlatformFound, platformFound, deviceOpens};
 }
 
 Choice choose(const Session &s, const Probes &probes)
@@ -146,7 +247,7 @@ Choice choose(const Session &s, const Probes &probes)
     QStringList why;
     if (!s.platform.isEmpty()) {
         // Qt tries each platform listed ("wayland;xcb") in turn, and takes the first that
-        // starts.  Those that need no display (offscreen, vnc ...) are Qt's own affair.
+        // starts; one it does not have, or cannot start, ends it with an abort.
         for (const QString &entry : s.platform.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
             if (name == QLatin1String("xcb")) {
@@ -155,7 +256,7 @@ Choice choose(const Session &s, const Probes &probes)
             } else if (name.startsWith(QLatin1String("wayland"))) {
                 if (compositorReached(s, probes, why))
                     return {};
-            } else {
+            } else if (otherPlatformUsable(name, probes, why)) {
                 return {};
             }
         }

@@ -9,7 +9,8 @@
 #include <functional>
 
 // Where the panel's window will show, settled before the QApplication is made: Qt,
-// finding no display, aborts with a core dump and advice to reinstall it.
+// finding no display, a screen the X server lacks or a platform it cannot start, aborts
+// with a core dump, and some platforms only after the port was bound.
 //
 // In a Wayland session with an X server beside it (XWayland, DISPLAY set), the panel
 // runs on X11, where its place on the screen and its taskbar hint hold; a Wayland
@@ -27,12 +28,19 @@ struct Session
     QByteArray runtimeDir;      // XDG_RUNTIME_DIR, where the compositor's socket lies
 };
 
+// What an X display answered.
+enum class XAnswer { Reached, Unreachable, NoSuchScreen };
+
 // How each kind of display is looked for.
 struct Probes
 {
-    std::function<bool(const QByteArray &display)> xServer;
+    std::function<XAnswer(const QByteArray &display)> xServer;
     std::function<bool(const QString &socketPath)> compositor;
     std::function<bool()> waylandPlatformInstalled;
+    // Whether Qt has a platform plugin of that name ("eglfs", "vnc" ...).
+    std::function<bool(const QString &platform)> platformInstalled;
+    // Why a device cannot be opened for drawing, empty when it can.
+    std::function<QString(const QString &path)> deviceProblem;
 };
 
 // The X server's connection made to look for it, kept open until Qt has made its own:

@@ -3,6 +3,8 @@
 
 #include "i18n.h"
 
+#include "system_text.h"
+
 #include <QCoreApplication>
 #include <QTranslator>
 
@@ -105,11 +107,30 @@ QString translate(const char *context, const char *source, const char *disambigu
     return text;
 }
 
+// What fills a place comes from the system or the user: a device's name, the system's
+// error words in its locale's encoding.  Converted on its own, before it meets the
+// translated words, and with its control characters shown as escapes.
 QString translate(const Message &message)
 {
-    return QString::fromStdString(message.render([](const char *english) {
-        return translate("PortStatus", english).toStdString();
-    }));
+    if (!message.text)
+        return system_text::escaped(system_text::fromLocale(QByteArray::fromStdString(message.literal)));
+    const QString text = translate("PortStatus", message.text);
+    QString out;
+    out.reserve(text.size());
+    // Each %N in one pass, as Message::render does: a filling is never read for places.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('%') && i + 1 < text.size() && text[i + 1] >= QLatin1Char('1')
+            && text[i + 1] <= QLatin1Char('9')) {
+            const auto place = static_cast<std::size_t>(text[i + 1].unicode() - u'1');
+            if (place < message.args.size()) {
+                out += translate(message.args[place]);
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 } // namespace i18n

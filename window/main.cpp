@@ -2,7 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <QApplication>
+#include <QTimer>
 
+#include <chrono>
+#include <clocale>
+
+#include "bus_probe.h"
 #include "command_line.h"
 #include "display_check.h"
 #include "exit_signals.h"
@@ -17,11 +22,74 @@
 #include "process_start.h"
 #include "realtime.h"
 #include "single_panel.h"
+#include "stop_gate.h"
 #include "user_lines.h"
+
+namespace {
+
+// Long enough for a bus on a busy machine, short enough not to be seen at start.
+constexpr std::chrono::milliseconds kBusAnswersWithin{250};
+// The RealtimeKit request waits for the window's first frame.
+constexpr std::chrono::milliseconds kAfterTheFirstFrame{250};
+
+struct BusesAnswering
+{
+    bool session = true; // false: it did not answer and is left alone
+    bus_probe::Answer system = bus_probe::Answer::Answers;
+};
+
+BusesAnswering leaveSilentBusesAlone()
+{
+    BusesAnswering buses;
+    if (bus_probe::probe(bus_probe::sessionAddress(), kBusAnswersWithin) == bus_probe::Answer::Silent) {
+        buses.session = false;
+        // Qt's accessibility bridge asks the session bus as the controls get their names;
+        // an address that fails at once keeps it, and anything else, from waiting.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_probe::kNoBus);
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    }
+    buses.system = bus_probe::probe(bus_probe::systemAddress(), kBusAnswersWithin);
+    if (buses.system == bus_probe::Answer::Silent)
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus_probe::kNoBus);
+    return buses;
+}
+
+// Real-time priority for the stepping thread without a bus: directly, where the user may.
+// Whether RealtimeKit is to be asked once the window shows.
+realtime::Outcome priorityBeforeTheWindow(long stepper, bus_probe::Answer systemBus, bool &askRealtimeKit)
+{
+    const realtime::Outcome direct = realtime::requestDirectly(stepper);
+    askRealtimeKit = false;
+    if (direct.realtime)
+        return direct;
+    switch (systemBus) {
+    case bus_probe::Answer::Silent:
+        return realtime::withoutRealtimeKit(direct, realtime::systemBusSilent());
+    case bus_probe::Answer::Absent:
+        return realtime::withoutRealtimeKit(direct, realtime::noSystemBus());
+    case bus_probe::Answer::Answers:
+    case bus_probe::Answer::Unknown:
+        break;
+    }
+    askRealtimeKit = true;
+    return direct;
+}
+
+QString sessionBusNote(bool answered)
+{
+    if (answered)
+        return {};
+    return QCoreApplication::translate("main", ", the session bus did not answer: no notification, no screen reader");
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     process_start::harden(); // before anything opens a descriptor or writes
+    // The user's locale for the C library, as QApplication would take it later: the
+    // system's error words and the encoding lines are printed in, from the first line on.
+    std::setlocale(LC_ALL, "");
     i18n::load();            // the user's language, for every line from here on
 
     // Read before anything else: help, the version or a wrong value never reach a display
@@ -38,6 +106,22 @@ int main(int argc, char *argv[])
         return command.exitStatus;
     }
     const command_line::Options &options = command.options;
+    // From here a signal stops the panel at once, and one that comes before the port is
+    // bound keeps it from ever being bound.
+    ExitSignals exitSignals;
+
+    // The limits on descriptors and address space, then threads: Qt's come first; then
+    // the watcher that acts on a signal without the window's thread, then the stepping
+    // thread (and the font warm-up that ends before it).
+    constexpr int kOwnThreads = 2;
+    if (!process_start::enoughRoom(process_start::threadsQtNeeds() + kOwnThreads))
+        return 1;
+    int spareThreads = 0;
+    if (!process_start::enoughThreads(kOwnThreads, spareThreads))
+        return 1;
+    const bool watcher = spareThreads > 0 && exitSignals.startWatcher();
+    const bool spareThread = spareThreads > (watcher ? 1 : 0);
+
     // Where the window will show, settled before Qt starts, which would abort with a core
     // dump when it finds no display.  The X server's connection made to find it stays
     // open until Qt has its own.
@@ -47,11 +131,18 @@ int main(int argc, char *argv[])
         user_lines::tell(problem);
         return display_check::kNoDisplay;
     }
+    if (exitSignals.stopping())
+        return 0;
+
+    // Which buses answer, before Qt touches one: a bus that accepts and never answers
+    // holds libdbus, and the window's thread with it, for ever.  One that does not answer
+    // now is left alone for this run: the accessibility bridge, the notification and the
+    // RealtimeKit request go without it.
+    const BusesAnswering buses = leaveSilentBusesAlone();
+    if (exitSignals.stopping())
+        return 0;
 
     process_start::refuseHostileScaleFactor();
-    bool spareThread = false;
-    if (!process_start::enoughThreads(spareThread))
-        return 1;
     frmVarelto::beforeApplication();
     // Overlaps the display connection below, on a thread of its own where one is spare
     // (it ends before the stepping thread starts).
@@ -63,9 +154,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Varelto"));
     QApplication::setApplicationVersion(QStringLiteral(VARELTO_VERSION));
 
-    // A signal from here on ends the panel as its close box does.
-    ExitSignals exitSignals;
+    // The event loop ends after a signal's stop as it does after the close box.
+    if (!watcher)
+        exitSignals.watchFromEventLoop();
     QObject::connect(&exitSignals, &ExitSignals::requested, &app, &QCoreApplication::quit);
+    if (exitSignals.stopping())
+        return 0;
 
     SinglePanel single;
     {
@@ -80,29 +174,39 @@ int main(int argc, char *argv[])
     }
 
     ParallelPort port(options.port);
+    StopGate gate(port, options.onExit == command_line::OnExit::Release);
+    exitSignals.attach(&gate);
     int status = 0;
     {
-        // Made before the window, so it outlives everything that reports to it.
-        PortNotice notice;
+        // Made before the window, so it outlives everything that reports to it.  Without a
+        // session bus that answers there is nobody to notify.
+        PortNotice notice(buses.session ? PortNotice::Show(PortNotice::toDesktop)
+                                        : PortNotice::Show([](const QString &, const QString &) {}));
         // The steps run on a stepping thread of their own; the window only mirrors them.
         // Unless the process limit leaves none beside Qt's own.
-        frmVarelto window(port, nullptr,
+        frmVarelto window(gate, nullptr,
                           spareThread ? TickTimer::Delivery::OwnThread : TickTimer::Delivery::EventThread);
+        exitSignals.attach(&window.timer());
         const long stepper = window.timer().steppingThreadId();
         const std::string noStepper =
             spareThread ? window.timer().threadProblem()
                         : QCoreApplication::translate("main", "the process limit leaves no thread to spare")
                               .toStdString();
-        port.setNote(stepper ? realtime::note(realtime::request(stepper))
-                             : QCoreApplication::translate("main", ", steps on the window's thread: %1")
-                                   .arg(QString::fromStdString(noStepper))
-                                   .toStdString());
+        bool askRealtimeKit = false;
+        const realtime::Outcome direct = priorityBeforeTheWindow(stepper, buses.system, askRealtimeKit);
+        const std::string busNote = sessionBusNote(buses.session).toStdString();
+        port.setNote((!stepper        ? QCoreApplication::translate("main", ", steps on the window's thread: %1")
+                                            .arg(QString::fromStdString(noStepper))
+                                            .toStdString()
+                      : askRealtimeKit ? realtime::pendingNote(direct)
+                                       : realtime::note(direct))
+                     + busNote);
 
         // The port was bound at the start-up byte, as the window loaded.  What it says
         // from now on, whichever thread wrote, is put into words here on the window's
         // thread: the caption, standard error in the user's language, the notification,
         // and the retry when an output is to be waited for.
-        PortWatch watch(port);
+        PortWatch watch(gate);
         PortReports reports(port);
         QObject::connect(&reports, &PortReports::statusChanged, &window, &frmVarelto::showPortStatus);
         QObject::connect(&reports, &PortReports::statusChanged, &window, [&notice, &watch](const PortStatus &s) {
@@ -115,11 +219,21 @@ int main(int argc, char *argv[])
             window.raise();
             window.activateWindow();
         });
-        window.show();
-
-        status = app.exec();
+        // RealtimeKit answers over the system bus, which has just answered the probe: once
+        // the window shows; the note it gives reaches the caption and standard error as
+        // any change of the port's line does.
+        if (stepper && askRealtimeKit) {
+            QTimer::singleShot(kAfterTheFirstFrame, &window, [&port, stepper, direct, busNote] {
+                port.setNote(realtime::note(realtime::requestThroughRealtimeKit(stepper, direct)) + busNote);
+            });
+        }
+        if (!exitSignals.stopping()) {
+            window.show();
+            status = app.exec();
+        }
+        exitSignals.attach(static_cast<TickTimer *>(nullptr));
     } // the window stops its stepping thread as it goes: no step after this
-    if (options.onExit == command_line::OnExit::Release)
-        port.release();
+    gate.close(); // the exit byte, unless a signal's stop gave it already
+    exitSignals.attach(static_cast<StopGate *>(nullptr));
     return status;
 }

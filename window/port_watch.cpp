@@ -3,9 +3,9 @@
 
 #include "port_watch.h"
 
-#include "parallel_port.h"
+#include "stop_gate.h"
 
-PortWatch::PortWatch(ParallelPort &port, QObject *parent)
+PortWatch::PortWatch(StopGate &port, QObject *parent)
     : QObject(parent)
     , m_port(port)
 {

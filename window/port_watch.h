@@ -6,11 +6,12 @@
 #include <QObject>
 #include <QTimer>
 
-class ParallelPort;
+class StopGate;
 
 // While the port cannot be driven for a reason that may pass (another program or the
 // printer driver holds it, the drivers are not loaded yet, no permission yet), tries to
 // take it again every couple of seconds; stops once it is driven or the panel ends.
+// Through the stop's gate: a stopped panel never binds the port.
 class PortWatch : public QObject
 {
     Q_OBJECT
@@ -18,7 +19,7 @@ class PortWatch : public QObject
 public:
     static constexpr int kIntervalMs = 2000;
 
-    explicit PortWatch(ParallelPort &port, QObject *parent = nullptr);
+    explicit PortWatch(StopGate &port, QObject *parent = nullptr);
 
     // Starts watching if the port is waiting; does nothing otherwise.  Called again
     // whenever the port's status changes: an output that goes away mid-run is waited for.
@@ -27,6 +28,6 @@ public:
 private:
     void tryAgain();
 
-    ParallelPort &m_port;
+    StopGate &m_port;
     QTimer m_timer;
 };

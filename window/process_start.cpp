@@ -5,6 +5,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -17,31 +18,14 @@
 #include <unistd.h>
 
 #include "i18n.h"
+#include "system_text.h"
+#include "user_lines.h"
 
 namespace process_start {
 
 namespace {
 
 constexpr char kScaleVariable[] = "QT_SCALE_FACTOR";
-
-// One write, so the line cannot be split by another program's on a shared terminal.
-void sayLine(const QByteArray &line)
-{
-    ssize_t n;
-    do
-        n = ::write(STDERR_FILENO, line.constData(), static_cast<std::size_t>(line.size()));
-    while (n < 0 && errno == EINTR);
-}
-
-// The value as it can be shown inside one line.
-QByteArray printable(QByteArray value)
-{
-    for (char &c : value) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    }
-    return value;
-}
 
 } // namespace
 
@@ -78,11 +62,68 @@ void refuseHostileScaleFactor()
     if (!problem)
         return;
     qunsetenv(kScaleVariable);
-    sayLine("varelto: "
-            + i18n::translate("process_start", "ignoring %1: %2; the panel starts at scale 1")
-                  .arg(QString::fromLocal8Bit(QByteArray(kScaleVariable) + '=' + printable(value)), *problem)
-                  .toLocal8Bit()
-            + '\n');
+    user_lines::tell(i18n::translate("process_start", "ignoring %1: %2; the panel starts at scale 1")
+                  .arg(QString::fromLatin1(kScaleVariable) + QLatin1Char('=')
+                           + system_text::escaped(system_text::fromLocale(value)),
+                       *problem));
+}
+
+rlim_t addressSpaceNeeded(int threads)
+{
+    constexpr rlim_t kUsualStack = 8ull << 20;
+    rlimit stack{};
+    rlim_t each = kUsualStack;
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0)
+        each = stack.rlim_cur;
+    return kAddressSpaceBesideStacks + static_cast<rlim_t>(threads) * each;
+}
+
+namespace {
+
+// Raises the soft limit to `needed` where the hard one allows; whether it is enough now.
+bool raiseTo(int resource, rlim_t needed, rlim_t &have)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0)
+        return true; // nothing known: Qt will say what fails
+    have = limit.rlim_cur;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
+        return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed)
+        return false;
+    limit.rlim_cur = needed;
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+QString mebibytes(rlim_t bytes)
+{
+    return QString::number(static_cast<qulonglong>(bytes >> 20));
+}
+
+} // namespace
+
+std::optional<QString> limitsProblem(int threads)
+{
+    rlim_t have = 0;
+    if (!raiseTo(RLIMIT_NOFILE, kFewestDescriptors, have))
+        return i18n::translate("process_start", "cannot start: the descriptor limit (ulimit -n) is %1; the panel "
+                                                "needs %2")
+            .arg(QString::number(static_cast<qulonglong>(have)), QString::number(static_cast<qulonglong>(kFewestDescriptors)));
+    const rlim_t space = addressSpaceNeeded(threads);
+    if (!raiseTo(RLIMIT_AS, space, have))
+        return i18n::translate("process_start", "cannot start: the address-space limit (ulimit -v) is %1 MiB; "
+                                                "the panel needs %2 MiB")
+            .arg(mebibytes(have), mebibytes(space));
+    return std::nullopt;
+}
+
+bool enoughRoom(int threads)
+{
+    const auto problem = limitsProblem(threads);
+    if (!problem)
+        return true;
+    user_lines::tell(*problem);
+    return false;
 }
 
 int threadRoom(int enough, QString *why)
@@ -96,7 +137,7 @@ int threadRoom(int enough, QString *why)
             started.emplace_back([released] { released.wait(); });
     } catch (const std::system_error &error) {
         if (why)
-            *why = QString::fromLocal8Bit(error.code().message());
+            *why = system_text::fromLocale(QByteArray::fromStdString(error.code().message()));
     }
     release.set_value();
     for (std::thread &thread : started)
@@ -111,18 +152,23 @@ int threadsQtNeeds()
 
 bool enoughThreads(bool &spare)
 {
+    int count = 0;
+    const bool enough = enoughThreads(1, count);
+    spare = count > 0;
+    return enough;
+}
+
+bool enoughThreads(int wanted, int &spare)
+{
     const int needed = threadsQtNeeds();
     QString why;
-    const int room = threadRoom(needed + 1, &why);
-    spare = room > needed;
+    const int room = threadRoom(needed + wanted, &why);
+    spare = std::max(0, room - needed);
     if (room >= needed)
         return true;
-    sayLine("varelto: "
-            + i18n::translate("process_start", "cannot start: the process limit (ulimit -u) leaves room for "
-                                               "%1 of the %2 threads the display needs (%3)")
-                  .arg(QString::number(room), QString::number(needed), why)
-                  .toLocal8Bit()
-            + '\n');
+    user_lines::tell(i18n::translate("process_start", "cannot start: the process limit (ulimit -u) leaves room for "
+                                             "%1 of the %2 threads the display needs (%3)")
+                .arg(QString::number(room), QString::number(needed), why));
     return false;
 }
 

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include <sys/resource.h>
+
 // What a process is handed at its start and cannot take for granted: its three standard
 // descriptors, a reader at the other end of standard error, and Qt's settings in the
 // environment.  Launchers and service managers start programs with any of them broken.
@@ -35,6 +37,33 @@ std::optional<QString> scaleFactorProblem(const QByteArray &value);
 // standard error and removed from the environment, so the panel starts at scale 1.
 void refuseHostileScaleFactor();
 
+// The fewest descriptors the panel runs with.  Found by trying (prlimit --nofile): on
+// Xvfb with a session bus and the accessibility bridge on, the window shows and steps
+// from 19 up (GLib kills the process for want of a pipe below).  The rest is room for
+// what that run did not open: the accessibility bus, a port device on a retry, the
+// one-panel socket's peers, a Wayland connection.
+constexpr rlim_t kFewestDescriptors = 32;
+
+// The address space the panel needs beside the stacks of its threads, found the same
+// way (prlimit --as): with Qt's four threads and two of the panel's own, each with an
+// 8 MiB stack, the window shows from about 172 MiB up (Fontconfig and then Qt's
+// platform plugin fail below).  With room for larger fonts and more of them on a
+// desktop.
+constexpr rlim_t kAddressSpaceBesideStacks = 192ull << 20;
+
+// The address space the panel needs with `threads` threads: kAddressSpaceBesideStacks
+// and a stack of RLIMIT_STACK (8 MiB where unlimited) each.
+rlim_t addressSpaceNeeded(int threads);
+
+// Why the limits on descriptors and address space (RLIMIT_NOFILE, RLIMIT_AS) leave the
+// panel too little to start with `threads` threads, or nothing.  A soft limit below what
+// is needed is raised first where its hard limit allows.
+std::optional<QString> limitsProblem(int threads);
+
+// Whether the limits leave enough; when they do not, says why in one line on standard
+// error.  Before anything opens the port or the display.
+bool enoughRoom(int threads);
+
 // How many threads the process could start now beside the ones it has, counted up to
 // `enough`; `why` gets the error text when that is fewer than `enough`.  A tight process
 // limit (ulimit -u, a container's pids limit), which counts every process and thread of
@@ -52,5 +81,8 @@ int threadsQtNeeds();
 // font warm-up, the stepping thread) are started only then, as one that took a place Qt
 // needs later would hang the panel as surely.
 bool enoughThreads(bool &spare);
+// The same, counting up to `wanted` threads of the panel's own beside Qt's: `spare` gets
+// how many of them can run (0 to `wanted`).
+bool enoughThreads(int wanted, int &spare);
 
 } // namespace process_start

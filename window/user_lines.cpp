@@ -3,6 +3,8 @@
 
 #include "user_lines.h"
 
+#include "system_text.h"
+
 #include <cerrno>
 
 #include <poll.h>
@@ -47,12 +49,12 @@ void writeWhole(int fd, const QByteArray &bytes)
 
 void tell(const QString &line)
 {
-    writeIfRoom(STDERR_FILENO, (QStringLiteral("varelto: ") + line + QLatin1Char('\n')).toLocal8Bit());
+    writeIfRoom(STDERR_FILENO, system_text::toLocale(QStringLiteral("varelto: ") + line + QLatin1Char('\n')));
 }
 
 void answer(const QString &text)
 {
-    writeWhole(STDOUT_FILENO, text.toLocal8Bit());
+    writeWhole(STDOUT_FILENO, system_text::toLocale(text));
 }
 
 } // namespace user_lines

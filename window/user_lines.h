@@ -5,8 +5,8 @@
 
 #include <QString>
 
-// Every line the program prints goes through here, in the user's encoding and in one
-// write, so two programs sharing a terminal never split each other's lines.
+// Every line the program prints goes through here, in the encoding of the user's locale
+// and in one write, so two programs sharing a terminal never split each other's lines.
 namespace user_lines {
 
 // "varelto: <line>" on standard error, without ever waiting: a pipe nobody reads or a

@@ -118,7 +118,7 @@ void TestCommandLine::endsAtOnce()
         QVERIFY(outcome.error.isEmpty());
     } else {
         QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
-        QVERIFY(outcome.error.startsWith(QLatin1String("varelto: ")));
+        QVERIFY(!outcome.error.startsWith(QLatin1String("varelto"))); // put in front as it is printed
         QVERIFY(outcome.error.endsWith(QLatin1String("see varelto --help")));
         QVERIFY(!outcome.error.contains(QLatin1Char('\n')));
         QVERIFY(outcome.out.isEmpty());
@@ -200,7 +200,7 @@ void TestCommandLine::speaksTheUsersLanguage()
     QVERIFY(!outcome.run);
     QVERIFY2((outcome.out + outcome.error).contains(said), qPrintable(outcome.out + outcome.error));
     if (!outcome.error.isEmpty())
-        QVERIFY(outcome.error.startsWith(QLatin1String("varelto: ")));
+        QVERIFY(!outcome.error.startsWith(QLatin1String("varelto")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

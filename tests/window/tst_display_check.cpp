@@ -38,13 +38,25 @@ struct FakeMachine
         return {
             [this](const QByteArray &display) {
                 asked << QStringLiteral("x ") + QString::fromLatin1(display);
-                return display == ":0";
+                if (display == ":0" || display == ":0.0")
+                    return display_check::XAnswer::Reached;
+                return display.startsWith(":0.") ? display_check::XAnswer::NoSuchScreen
+                                                 : display_check::XAnswer::Unreachable;
             },
             [this](const QString &socket) {
                 asked << QStringLiteral("wayland ") + socket;
                 return socket == QLatin1String("/run/user/1000/wayland-0");
             },
             [this] { return waylandInstalled; },
+            // Qt's usual plugins; a console with a framebuffer and no DRM device.
+            [](const QString &platform) {
+                return QStringList{"xcb", "wayland-generic", "offscreen", "minimal", "vnc", "eglfs", "linuxfb",
+                                   "vkkhrdisplay"}
+                    .contains(platform);
+            },
+            [](const QString &path) {
+                return path == QLatin1String("/dev/fb0") ? QString() : QStringLiteral("cannot open %1").arg(path);
+            },
         };
     }
 };
@@ -102,6 +114,19 @@ void TestDisplayCheck::choosesWhereTheWindowShows_data()
                                                            << "cannot open the X display :7; Qt's Wayland platform is not installed";
     QTest::newRow("asked for X11, DISPLAY not set") << session("xcb", "", "wayland-0") << true << ""
                                                     << "DISPLAY is not set";
+    QTest::newRow("a screen the X server lacks") << session("", ":0.9", "") << true << ""
+                                                 << "the X server of :0.9 has no such screen";
+    QTest::newRow("the X server's one screen") << session("", ":0.0", "") << true << "xcb" << "";
+    QTest::newRow("asked for a platform Qt lacks") << session("garbage", ":0", "") << true << ""
+                                                   << "Qt has no platform named garbage";
+    QTest::newRow("asked for a platform Qt lacks, then X11") << session("garbage;xcb", ":0", "") << true << "" << "";
+    QTest::newRow("a control character in the platform") << session("bad\x1b[31m", ":0", "") << true << ""
+                                                         << "Qt has no platform named bad\\x1b[31m";
+    QTest::newRow("asked for VNC") << session("vnc", "", "") << true << "" << "";
+    QTest::newRow("asked for the framebuffer, one there") << session("linuxfb", ":0", "") << true << "" << "";
+    QTest::newRow("asked for EGL on a console, a framebuffer there") << session("eglfs", "", "") << true << "" << "";
+    QTest::newRow("asked for Vulkan on a console, no DRM device") << session("vkkhrdisplay", ":0", "") << true << ""
+                                                                  << "cannot open /dev/dri/card0";
     QTest::newRow("asked for X11 with options, a wrong display") << session("xcb:nomitshm", ":7", "") << true << ""
                                                                  << "cannot open the X display :7";
 }
@@ -149,8 +174,8 @@ void TestDisplayCheck::xServerProbeFailsWithoutOne()
 {
     display_check::KeptConnection kept;
     const auto probes = display_check::machineProbes(kept);
-    QVERIFY(!probes.xServer("nonsense"));
-    QVERIFY(!probes.xServer(":1999"));
+    QVERIFY(probes.xServer("nonsense") == display_check::XAnswer::Unreachable);
+    QVERIFY(probes.xServer(":1999") == display_check::XAnswer::Unreachable);
 }
 
 QTEST_GUILESS_MAIN(TestDisplayCheck)

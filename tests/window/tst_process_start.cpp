@@ -31,6 +31,8 @@ private slots:
     void closedStandardDescriptorsAreOpenedOnDevNull();
     void threadRoomUnderAProcessLimit_data();
     void threadRoomUnderAProcessLimit();
+    void limitsOnDescriptorsAndAddressSpace_data();
+    void limitsOnDescriptorsAndAddressSpace();
 };
 
 void TestProcessStart::scaleFactors_data()
@@ -95,10 +97,11 @@ void TestProcessStart::aRefusedScaleFactorIsSaidAndRemoved()
                               "the panel starts at scale 1\n"));
     QVERIFY(!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"));
 
-    // A value that would break the line is shown on the one line all the same.
-    qputenv("QT_SCALE_FACTOR", "2\nx");
+    // A value that would break the line, or drive the terminal, is shown on the one line
+    // all the same, its control characters as escapes.
+    qputenv("QT_SCALE_FACTOR", "2\nx\x1b[2J");
     const QByteArray broken = standardErrorOf([] { process_start::refuseHostileScaleFactor(); });
-    QCOMPARE(broken, QByteArray("varelto: ignoring QT_SCALE_FACTOR=2?x: not a number; "
+    QCOMPARE(broken, QByteArray("varelto: ignoring QT_SCALE_FACTOR=2\\nx\\x1b[2J: not a number; "
                                 "the panel starts at scale 1\n"));
 }
 
@@ -203,6 +206,94 @@ void TestProcessStart::threadRoomUnderAProcessLimit()
     if (WEXITSTATUS(status) == kCannotTighten)
         QSKIP("the process limit cannot be tightened here");
     QCOMPARE(WEXITSTATUS(status), room);
+}
+
+namespace {
+
+constexpr rlim_t kMiB = 1ull << 20;
+constexpr rlim_t kKeep = 0; // leave the limit as the test runs with it
+
+} // namespace
+
+void TestProcessStart::limitsOnDescriptorsAndAddressSpace_data()
+{
+    QTest::addColumn<rlim_t>("nofileSoft");
+    QTest::addColumn<rlim_t>("nofileHard");
+    QTest::addColumn<rlim_t>("asSoft");
+    QTest::addColumn<rlim_t>("asHard");
+    QTest::addColumn<QString>("problem"); // a piece of the line; empty: the panel starts
+
+    const rlim_t enough = process_start::addressSpaceNeeded(6);
+    QTest::newRow("as the test runs") << kKeep << kKeep << kKeep << kKeep << "";
+    QTest::newRow("13 descriptors") << rlim_t{13} << rlim_t{13} << kKeep << kKeep << "ulimit -n) is 13";
+    QTest::newRow("13 descriptors, more allowed: raised")
+        << rlim_t{13} << rlim_t{4096} << kKeep << kKeep << "";
+    QTest::newRow("just enough descriptors") << process_start::kFewestDescriptors
+                                              << process_start::kFewestDescriptors << kKeep << kKeep << "";
+    QTest::newRow("95 MiB of address space") << kKeep << kKeep << 95 * kMiB << 95 * kMiB << "ulimit -v) is 95 MiB";
+    QTest::newRow("95 MiB, unlimited allowed: raised") << kKeep << kKeep << 95 * kMiB << RLIM_INFINITY << "";
+    QTest::newRow("just enough address space") << kKeep << kKeep << enough << enough << "";
+    QTest::newRow("just too little address space")
+        << kKeep << kKeep << enough - kMiB << enough - kMiB << "address-space limit";
+    QTest::newRow("both short: descriptors said") << rlim_t{13} << rlim_t{13} << 95 * kMiB << 95 * kMiB
+                                                  << "descriptor limit";
+}
+
+// In a child, as a limit once lowered cannot be raised again without privilege.
+void TestProcessStart::limitsOnDescriptorsAndAddressSpace()
+{
+    QFETCH(rlim_t, nofileSoft);
+    QFETCH(rlim_t, nofileHard);
+    QFETCH(rlim_t, asSoft);
+    QFETCH(rlim_t, asHard);
+    QFETCH(QString, problem);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    if (asSoft != kKeep)
+        QSKIP("a sanitizer's own reservations leave no address space to limit");
+#endif
+
+    int pipeEnds[2];
+    QVERIFY(::pipe(pipeEnds) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::signal(SIGABRT, SIG_DFL);
+        ::close(pipeEnds[0]);
+        const rlimit nofile{nofileSoft, nofileHard};
+        const rlimit as{asSoft, asHard};
+        if ((nofileSoft != kKeep && ::setrlimit(RLIMIT_NOFILE, &nofile) != 0)
+            || (asSoft != kKeep && ::setrlimit(RLIMIT_AS, &as) != 0))
+            ::_exit(2);
+        const auto said = process_start::limitsProblem(6);
+        const QByteArray line = said ? said->toUtf8() : QByteArray();
+        [[maybe_unused]] const auto n = ::write(pipeEnds[1], line.constData(), static_cast<std::size_t>(line.size()));
+        // A limit raised where allowed is what the panel then runs with.
+        rlimit now{};
+        ::getrlimit(RLIMIT_NOFILE, &now);
+        if (!said && now.rlim_cur < process_start::kFewestDescriptors)
+            ::_exit(3);
+        ::getrlimit(RLIMIT_AS, &now);
+        if (!said && now.rlim_cur < process_start::addressSpaceNeeded(6))
+            ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray said;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("the limits cannot be set here");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    if (problem.isEmpty())
+        QCOMPARE(QString::fromUtf8(said), QString());
+    else
+        QVERIFY2(QString::fromUtf8(said).contains(problem), said.constData());
 }
 
 QTEST_GUILESS_MAIN(TestProcessStart)

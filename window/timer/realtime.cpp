@@ -93,7 +93,7 @@ std::string throughRealtimeKit(long tid, Outcome &outcome)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
-        return inWords(QT_TRANSLATE_NOOP("realtime", "no system bus for RealtimeKit"));
+        return noSystemBus();
 
     int priority = kPriority;
     if (const QVariant max = rtkitProperty(bus, QStringLiteral("MaxRealtimePriority")); max.isValid())
@@ -137,6 +137,52 @@ Outcome request(long tid)
         return outcome;
     outcome.why = direct + ", " + kit;
     return outcome;
+}
+
+Outcome requestDirectly(long tid)
+{
+    Outcome outcome;
+    if (tid <= 0) {
+        outcome.why = inWords(QT_TRANSLATE_NOOP("realtime", "no stepping thread"));
+        return outcome;
+    }
+    outcome.why = directly(tid, outcome);
+    return outcome;
+}
+
+Outcome requestThroughRealtimeKit(long tid, const Outcome &direct)
+{
+    if (direct.realtime || tid <= 0)
+        return direct;
+    Outcome outcome;
+    const std::string kit = throughRealtimeKit(tid, outcome);
+    if (outcome.realtime)
+        return outcome;
+    return withoutRealtimeKit(direct, kit);
+}
+
+Outcome withoutRealtimeKit(const Outcome &direct, const std::string &busReason)
+{
+    Outcome outcome = direct;
+    if (!outcome.realtime)
+        outcome.why = direct.why + ", " + busReason;
+    return outcome;
+}
+
+std::string systemBusSilent()
+{
+    return inWords(QT_TRANSLATE_NOOP("realtime", "the system bus did not answer, so RealtimeKit was not asked"));
+}
+
+std::string noSystemBus()
+{
+    return inWords(QT_TRANSLATE_NOOP("realtime", "no system bus for RealtimeKit"));
+}
+
+std::string pendingNote(const Outcome &direct)
+{
+    return QCoreApplication::translate("realtime", ", normal priority: %1, asking RealtimeKit")
+        .arg(QString::fromStdString(direct.why)).toStdString();
 }
 
 std::string note(const Outcome &outcome)

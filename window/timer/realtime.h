@@ -32,6 +32,22 @@ struct Outcome
 // Asks for SCHED_FIFO for thread `tid` (a thread of this process, as gettid() names it).
 Outcome request(long tid);
 
+// The two ways, one at a time, for a panel that asks RealtimeKit only once its window
+// shows.  requestDirectly makes no call on a bus and takes microseconds; its `why` says
+// why not when it fails.  requestThroughRealtimeKit connects to the system bus (which
+// must have answered a probe: libdbus waits for a silent bus for ever) and adds its
+// answer to `direct`'s reason.
+Outcome requestDirectly(long tid);
+Outcome requestThroughRealtimeKit(long tid, const Outcome &direct);
+
+// ", normal priority: <why>, asking RealtimeKit": the note while its answer is awaited.
+std::string pendingNote(const Outcome &direct);
+// The reason to add when the system bus is not asked at all.
+std::string systemBusSilent();
+std::string noSystemBus();
+// `direct` with a reason of the system bus's added.
+Outcome withoutRealtimeKit(const Outcome &direct, const std::string &busReason);
+
 // ", real-time priority 20" or ", normal priority: …", to end the port's status line.
 std::string note(const Outcome &outcome);
 

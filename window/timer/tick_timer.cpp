@@ -4,6 +4,7 @@
 #include "tick_timer.h"
 
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -110,6 +111,30 @@ void TickTimer::stop()
     }
 }
 
+void TickTimer::halt()
+{
+    m_halted.store(true); // read by a step on the window's thread, which may hold the lock
+    if (m_thread.joinable() && std::this_thread::get_id() != m_thread.get_id()) {
+        // A step on the stepping thread holds the lock for microseconds; wait for it.
+        std::lock_guard lock(m_lock);
+        disarm();
+        return;
+    }
+    std::unique_lock lock(m_lock, std::try_to_lock);
+    if (lock.owns_lock())
+        disarm();
+}
+
+// The timerfd, off; safe from any thread.  The fallback QTimer belongs to its own thread,
+// and a halted timer ignores it anyway.
+void TickTimer::disarm()
+{
+    if (m_fd >= 0) {
+        const itimerspec off{};
+        timerfd_settime(m_fd, 0, &off, nullptr);
+    }
+}
+
 void TickTimer::runThread()
 {
     pthread_setname_np(pthread_self(), "varelto-step"); // as ps -L and top show it
@@ -179,6 +204,10 @@ void TickTimer::service()
         [[maybe_unused]] const auto n = ::read(m_fd, &expiries, sizeof expiries);
     }
     std::lock_guard lock(m_lock);
+    if (m_halted.load()) {
+        disarm();
+        return;
+    }
     if (!tick_schedule::woke(m_state, tick_schedule::Clock::now()).step) {
         arm(); // early or spurious: sleep on to the deadline
         return;
@@ -203,6 +232,12 @@ void TickTimer::service()
 
 void TickTimer::arm()
 {
+    if (m_halted.load()) {
+        disarm();
+        if (m_fd < 0 && m_fallback.thread() == QThread::currentThread())
+            m_fallback.stop();
+        return;
+    }
     if (m_fd < 0) {
         if (!m_state.deadline) {
             m_fallback.stop();

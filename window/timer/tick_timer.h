@@ -66,8 +66,17 @@ public:
     const std::string &threadProblem() const { return m_threadProblem; }
 
     // Ends the stepping thread for good, waiting for a step in progress: no tick comes
-    // after this returns.  The destructor does it too.
+    // after this returns.  The destructor does it too.  On the timer's own thread only.
     void stop();
+
+    // Stops stepping for good, from any thread, without waiting for the window's: a
+    // signal's stop runs where the window's thread may be stalled on the display.  With
+    // OwnThread delivery it waits for a step in progress, so no tick comes after it
+    // returns; with EventThread delivery a step already running on the window's thread
+    // may finish, and none starts after.  The timer's setters still work, but it never
+    // ticks again.
+    void halt();
+    bool halted() const { return m_halted.load(); }
 
     // Keeps the stepping thread from stepping for as long as the lock is held (the
     // timer's own setters still work): start-up sets the period and only later turns the
@@ -82,6 +91,7 @@ private:
     void runThread();
     void service();  // a deadline may have come: step if it has
     void arm();      // m_lock held
+    void disarm();
 
     mutable std::recursive_mutex m_lock;
     tick_schedule::State m_state;
@@ -89,6 +99,7 @@ private:
     bool m_stepping = false;
     std::optional<tick_schedule::Period> m_periodAfterStep;
     std::optional<bool> m_enabledAfterStep;
+    std::atomic<bool> m_halted{false};
 
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;

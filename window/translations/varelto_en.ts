@@ -376,6 +376,22 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
         <source>neither DISPLAY nor WAYLAND_DISPLAY is set</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Qt has no platform named %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the %1 platform draws on a console&apos;s graphics device: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the X server of %1 has no such screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>frmVarelto</name>
@@ -437,6 +453,10 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
         <source>the process limit leaves no thread to spare</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>, the session bus did not answer: no notification, no screen reader</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>process_start</name>
@@ -454,6 +474,14 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
     </message>
     <message>
         <source>cannot start: the process limit (ulimit -u) leaves room for %1 of the %2 threads the display needs (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot start: the descriptor limit (ulimit -n) is %1; the panel needs %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot start: the address-space limit (ulimit -v) is %1 MiB; the panel needs %2 MiB</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -485,6 +513,14 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
     </message>
     <message>
         <source>no stepping thread</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system bus did not answer, so RealtimeKit was not asked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, normal priority: %1, asking RealtimeKit</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -411,6 +411,22 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
         <source>neither DISPLAY nor WAYLAND_DISPLAY is set</source>
         <translation>no están definidas ni DISPLAY ni WAYLAND_DISPLAY</translation>
     </message>
+    <message>
+        <source>Qt has no platform named %1</source>
+        <translation>Qt no tiene ninguna plataforma llamada %1</translation>
+    </message>
+    <message>
+        <source>the %1 platform draws on a console&apos;s graphics device: %2</source>
+        <translation>la plataforma %1 dibuja en el dispositivo gráfico de una consola: %2</translation>
+    </message>
+    <message>
+        <source>the X server of %1 has no such screen</source>
+        <translation>el servidor X de %1 no tiene esa pantalla</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>no se puede abrir %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>frmVarelto</name>
@@ -472,6 +488,10 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
         <source>the process limit leaves no thread to spare</source>
         <translation>el límite de procesos no deja ningún hilo libre</translation>
     </message>
+    <message>
+        <source>, the session bus did not answer: no notification, no screen reader</source>
+        <translation>, el bus de sesión no respondió: sin notificación ni lector de pantalla</translation>
+    </message>
 </context>
 <context>
     <name>process_start</name>
@@ -490,6 +510,14 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
     <message>
         <source>cannot start: the process limit (ulimit -u) leaves room for %1 of the %2 threads the display needs (%3)</source>
         <translation>no se puede arrancar: el límite de procesos (ulimit -u) deja sitio para %1 de los %2 hilos que necesita la pantalla (%3)</translation>
+    </message>
+    <message>
+        <source>cannot start: the descriptor limit (ulimit -n) is %1; the panel needs %2</source>
+        <translation>no se puede arrancar: el límite de descriptores (ulimit -n) es %1; el panel necesita %2</translation>
+    </message>
+    <message>
+        <source>cannot start: the address-space limit (ulimit -v) is %1 MiB; the panel needs %2 MiB</source>
+        <translation>no se puede arrancar: el límite de espacio de direcciones (ulimit -v) es de %1 MiB; el panel necesita %2 MiB</translation>
     </message>
 </context>
 <context>
@@ -521,6 +549,14 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
     <message>
         <source>no stepping thread</source>
         <translation>no hay hilo de pasos</translation>
+    </message>
+    <message>
+        <source>the system bus did not answer, so RealtimeKit was not asked</source>
+        <translation>el bus del sistema no respondió, así que no se preguntó a RealtimeKit</translation>
+    </message>
+    <message>
+        <source>, normal priority: %1, asking RealtimeKit</source>
+        <translation>, prioridad normal: %1, preguntando a RealtimeKit</translation>
     </message>
 </context>
 </TS>

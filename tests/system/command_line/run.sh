@@ -39,6 +39,8 @@ while IFS='|' read -r want out err args; do
     if [ -n "$err" ] && { [ "$lines" -ne 1 ] || ! grep -qF -- "$err" "$work/err"; }; then
         fail "$what: standard error should be one line with '$err': $(cat "$work/err")"; continue; fi
     if [ -z "$err" ] && [ -s "$work/err" ]; then fail "$what: printed on standard error: $(cat "$work/err")"; continue; fi
+    if [ -n "$err" ] && { ! grep -q '^varelto: ' "$work/err" || grep -q '^varelto: varelto' "$work/err"; }; then
+        fail "$what: the line should start with the program's name, once: $(cat "$work/err")"; continue; fi
     pass "$what: status $status${err:+, \"$(cat "$work/err")\"}"
 done <<'CASES'
 0|Usage: varelto [--port PORT]||--help

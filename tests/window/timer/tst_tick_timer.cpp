@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -25,6 +26,8 @@ private slots:
     void noTicks();
     void aStallBringsOneStepNotABurst();
     void periodChangedFromTheTickHandler();
+    void haltFromAnotherThreadEndsTicksForGood_data();
+    void haltFromAnotherThreadEndsTicksForGood();
 };
 
 void TestTickTimer::newTimerHasNoPeriodAndNeverTicks()
@@ -118,6 +121,43 @@ void TestTickTimer::periodChangedFromTheTickHandler()
     tmr.setEnabled(true);
     QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 10000);
     QCOMPARE(tmr.Interval(), 20 + 20 * ticks);
+}
+
+void TestTickTimer::haltFromAnotherThreadEndsTicksForGood_data()
+{
+    QTest::addColumn<bool>("ownThread");
+    QTest::newRow("ticks on the stepping thread") << true;
+    QTest::newRow("ticks on the event thread") << false;
+}
+
+// A signal's stop halts the timer from a thread of its own, while steps keep coming; the
+// window's later clicks must not bring a step back.
+void TestTickTimer::haltFromAnotherThreadEndsTicksForGood()
+{
+    QFETCH(bool, ownThread);
+    TickTimer tmr(ownThread ? TickTimer::Delivery::OwnThread : TickTimer::Delivery::EventThread);
+    std::atomic<int> ticks{0};
+    std::atomic<bool> halted{false};
+    std::atomic<int> afterHalt{0};
+    connect(&tmr, &TickTimer::Timer, this, [&] {
+        ++ticks;
+        if (halted.load())
+            ++afterHalt;
+    }, Qt::DirectConnection);
+    tmr.setInterval(20);
+    tmr.setEnabled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.load() >= 2, 10000);
+
+    std::thread([&] {
+        tmr.halt();
+        halted.store(true);
+    }).join();
+    QVERIFY(tmr.halted());
+    tmr.setInterval(20);
+    tmr.setEnabled(false);
+    tmr.setEnabled(true);
+    QTest::qWait(200); // ten periods
+    QCOMPARE(afterHalt.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTickTimer)
