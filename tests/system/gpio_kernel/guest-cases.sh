@@ -201,7 +201,7 @@ finish busy TERM
 
 # Pulled out mid-run and plugged back in: the stepper waits and goes on.
 say "case replug"
-launch replug gpio "$STEPPER" "$LABEL" 0,1,2 15 100
+launch replug gpio "$STEPPER" "$LABEL" 0,1,2 18 100
 wait_for_steps replug 5
 replug 2
 finish replug wait

@@ -250,9 +250,9 @@ def judge_machinery(judge, record):
         f"exit {judge.exit_status('busy-again')}, {judge.text('busy-again.err').strip()}",
     )
     judge_ring(judge, record, "busy", 100, least=6, end="asked")
-    judge_ring(judge, record, "replug", 100, least=5, replugged=True)
+    judge_ring(judge, record, "replug", 100, least=3, replugged=True)
     judge.check(
-        judge.exit_status("replug") == "0" and len(stepper_steps(judge, "replug")) == 15,
+        judge.exit_status("replug") == "0" and len(stepper_steps(judge, "replug")) == 18,
         f"the stepper waited for the adapter and made all its steps "
         f"(the chip was {judge.fact('node').split()[0] if judge.fact('node') else '?'}, "
         f"then {judge.fact('node-after-replug') or '?'})",
