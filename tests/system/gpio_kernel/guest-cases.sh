@@ -48,9 +48,9 @@ mark() { ask_adapter "mark.$1"; }
 # Sets user_cmd to run a command as the unprivileged user, in the GPIO devices' group
 # (gpio) or in none, with no capabilities and a clean environment.
 as_user() {
-    local groups=(--clear-groups)
-    [ "$1" = gpio ] && groups=(--groups="$gpio_group")
-    user_cmd=(setpriv --reuid="$user" --regid="$user" "${groups[@]}" --inh-caps=-all --
+    local membership=(--clear-groups)
+    [ "$1" = gpio ] && membership=(--groups="$gpio_group")
+    user_cmd=(setpriv --reuid="$user" --regid="$user" "${membership[@]}" --inh-caps=-all --
         env -i --default-signal=INT PATH=/usr/bin:/bin HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/home/runtime
         LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen)
 }
@@ -120,13 +120,16 @@ wait_for_steps() {
         sleep 0.05
     done
 }
-# Waits until the adapter's record (shared with the guest) shows N lines lit since it was
-# last plugged in.
+# Waits until the adapter's record (shared with the guest) shows N steps, each one line
+# lit alone, since its last line matching the extended regex SINCE.
 wait_for_record_steps() {
     local deadline=$((SECONDS + wait_limit))
-    until awk -v n="$1" '/^PLUG / { lit = 0 } /^LINES .* byte=(1|2|4)$/ { lit++ } END { exit lit < n }' \
-        "$out/adapter.record"; do
-        [ $SECONDS -lt $deadline ] || { say "no $1 steps since the adapter came back"; return 1; }
+    until awk -v n="$1" -v since="$2" '
+            $0 ~ since { lit = 0 }
+            /^LINES / { b = $NF; sub(/byte=/, "", b); b += 0
+                        if (b > 0) { while (b % 2 == 0) b /= 2; if (b == 1) lit++ } }
+            END { exit lit < n }' "$out/adapter.record"; do
+        [ $SECONDS -lt $deadline ] || { say "no $1 steps since /$2/ in the adapter's record"; return 1; }
         sleep 0.2
     done
 }
@@ -193,9 +196,9 @@ fact exit.no-group $?
 
 # The lines taken: a second stepper is refused by the kernel; the first steps on.
 say "case busy"
-launch busy gpio "$STEPPER" "$LABEL" 0,1,2 1000 100
+launch busy gpio "$STEPPER" "$LABEL" 7,3,5 1000 100
 wait_for_steps busy 3
-run_once busy-again "$STEPPER" "$LABEL" 0,1,2 3 100
+run_once busy-again "$STEPPER" "$LABEL" 2,3,4 3 100
 sleep 0.5
 finish busy TERM
 
@@ -218,9 +221,16 @@ if [ -n "$PROGRAM" ]; then
     run_once panel-again "$PROGRAM" --port "$(chip_node):0,1,2"
     sleep 1
     replug "$PANEL_UNPLUGGED_S"
-    wait_for_record_steps 4
+    wait_for_record_steps 4 "^PLUG "
     sleep 0.5
     finish panel TERM
+
+    # Lines in another order, away from 0, 1, 2: each byte reaches the line named for it.
+    say "case mapped"
+    launch mapped gpio "$PROGRAM" --port "$LABEL:7,3,5" --on-exit release
+    wait_for_line "$out/mapped.err" '^varelto: ' "${pid_of[mapped]}"
+    wait_for_record_steps 5 "name=mapped.start$"
+    finish mapped TERM
 
     # The lines held by another program: the panel says whose they are and drives nothing.
     say "case held"

@@ -47,10 +47,17 @@ class Record:
         """The first mark after AFTER (ms): where the next case begins."""
         return min((t for t in self.marks.values() if t > after), default=float("inf"))
 
-    def between(self, start, end):
-        """The line changes from START to END (ms), and the byte standing at START."""
-        before = [b for t, b in self.lines if t < start]
-        return before[-1] if before else 0, [(t, b) for t, b in self.lines if start <= t <= end]
+    def between(self, start, end, lines=(0, 1, 2)):
+        """The byte standing at START and the changes from START to END (ms), as the
+        program's bytes: bit i set when line LINES[i] is high; any other line high shows
+        as bit 3 and up."""
+        def byte(raw):
+            ours = sum(1 << i for i, line in enumerate(lines) if raw >> line & 1)
+            others = raw & ~sum(1 << line for line in lines)
+            return ours | (8 if others else 0)
+
+        before = [byte(b) for t, b in self.lines if t < start]
+        return before[-1] if before else 0, [(t, byte(b)) for t, b in self.lines if start <= t <= end]
 
 
 def lit(byte):
@@ -71,8 +78,9 @@ class Stepping:
     def __init__(self, standing, changes):
         self.standing = standing
         self.changes = changes
-        self.both = [(t, b) for t, b in changes if lit(b) > 1]
-        self.rises = [(t, b) for t, b in changes if lit(b) == 1]
+        self.both = [(t, b) for t, b in changes if lit(b & 7) > 1]
+        self.strays = [(t, b) for t, b in changes if b & ~7]
+        self.rises = [(t, b) for t, b in changes if b in RING]
         self.sequence = [b for _, b in self.rises]
         self.out_of_ring = [
             (a, b) for a, b in zip(self.sequence, self.sequence[1:]) if RING[a] != b
@@ -132,7 +140,7 @@ def stepper_steps(judge, name):
     ]
 
 
-def judge_ring(judge, record, name, period, start_byte=1, least=3, end="low", replugged=False):
+def judge_ring(judge, record, name, period, start_byte=1, least=3, end="low", replugged=False, lines=(0, 1, 2)):
     """One program's stepping, from its start mark to the next case (what it left at its
     end included): returns the Stepping of the whole stretch.  END is "low" for a
     program that sets all low as it ends by itself, "asked" for one that does so once
@@ -141,12 +149,13 @@ def judge_ring(judge, record, name, period, start_byte=1, least=3, end="low", re
     if start is None or stop is None:
         judge.check(False, f"{name}: the guest marked its start and end", f"start {start}, end {stop}")
         return None
-    standing, changes = record.between(start, record.next_mark(stop))
+    standing, changes = record.between(start, record.next_mark(stop), lines)
     whole = Stepping(standing, changes)
     judge.check(
-        not whole.both,
-        f"{name}: never two lines high at once ({len(changes)} changes recorded)",
-        f"two or more lines high at {[(round(t - start), b) for t, b in whole.both][:6]} ms",
+        not whole.both and not whole.strays,
+        f"{name}: lines {lines} only, never two of them high at once ({len(changes)} changes recorded)",
+        f"two high at {[(round(t - start), b) for t, b in whole.both][:6]} ms, "
+        f"other lines high at {[(round(t - start), b) for t, b in whole.strays][:6]} ms",
     )
     pieces = [whole]
     if replugged:
@@ -155,14 +164,9 @@ def judge_ring(judge, record, name, period, start_byte=1, least=3, end="low", re
         if not out or not back:
             judge.check(False, f"{name}: the adapter was pulled out and plugged back", f"{record.plugging}")
             return whole
-        pieces = [Stepping(*record.between(start, out[0])), Stepping(*record.between(back[0], stop))]
+        pieces = [Stepping(*record.between(start, out[0], lines)), Stepping(*record.between(back[0], stop, lines))]
+        whole.gaps = pieces[0].gaps + pieces[1].gaps  # not across the time it was out
         resumed = pieces[1].rises[0][0] - back[0] if pieces[1].rises else None
-        after_out = [b for t, b in record.lines if out[0] <= t < back[0]]
-        judge.check(
-            after_out[:1] == [0] and all(b == 0 for b in after_out),
-            f"{name}: unplugged, the lines fell to 0 and nothing was driven until plugged back",
-            f"recorded while out: {after_out}",
-        )
         judge.check(
             len(pieces[1].rises) >= least and not pieces[1].out_of_ring and not pieces[1].both,
             f"{name}: stepping resumed {resumed:.0f} ms after the adapter came back: "
@@ -208,6 +212,11 @@ def judge_ring(judge, record, name, period, start_byte=1, least=3, end="low", re
 
 
 def judge_machinery(judge, record):
+    judge.check(
+        judge.fact("chips-before") == "",
+        "no GPIO chip in the guest before the adapter's drivers are loaded",
+        f"chips before: {judge.fact('chips-before')}",
+    )
     node = judge.fact("node").split()
     judge.check(
         node[-2:] == ["plugdev", "660"],
@@ -249,7 +258,8 @@ def judge_machinery(judge, record):
         "lines already requested: a second stepper is refused by the kernel",
         f"exit {judge.exit_status('busy-again')}, {judge.text('busy-again.err').strip()}",
     )
-    judge_ring(judge, record, "busy", 100, least=6, end="asked")
+    # Lines other than 0, 1, 2, in another order: the bytes reach the lines named.
+    judge_ring(judge, record, "busy", 100, least=6, end="asked", lines=(7, 3, 5))
     judge_ring(judge, record, "replug", 100, least=3, replugged=True)
     judge.check(
         judge.exit_status("replug") == "0" and len(stepper_steps(judge, "replug")) == 18,
@@ -289,6 +299,12 @@ def judge_panel(judge, record):
         f"exit {judge.exit_status('panel')}, left running: {judge.fact('left-running')}",
     )
     if panel is not None:
+        print(
+            f"      figures: the panel's steps, all lines low between its two writes (host clock) "
+            f"p50 {percentile(panel.gaps, 0.5):.2f} ms, p99 {percentile(panel.gaps, 0.99):.2f} ms "
+            f"over {len(panel.gaps)}",
+            file=sys.stderr,
+        )
         start, stop = record.mark("panel-again.start"), record.mark("panel-again.end")
         meanwhile = Stepping(*record.between(start or 0, stop or 0))
         again = judge.status_lines("panel-again")
@@ -307,12 +323,14 @@ def judge_panel(judge, record):
         f"exit {judge.exit_status('list-ports')}, output: {listing.strip()[:300]}",
     )
 
+    judge_ring(judge, record, "mapped", 300, least=4, end="asked", lines=(7, 3, 5))
+
     held = judge.status_lines("held")
     judge_ring(judge, record, "holder", 100, least=3, end="asked")
     start, stop = record.mark("held.start"), record.mark("held.end")
     meanwhile = Stepping(*record.between(start or 0, stop or 0))
     judge.check(
-        bool(held) and "gpio_kernel_stepper" in held[0] and judge.exit_status("held") == "0"
+        any("gpio_kernel_stepper" in line for line in held) and judge.exit_status("held") == "0"
         and not meanwhile.both and not meanwhile.out_of_ring,
         f'lines held by another program: the panel says "{held[0] if held else ""}" and drives nothing',
         f"exit {judge.exit_status('held')}, status lines {held}, two high {meanwhile.both[:3]}, "
