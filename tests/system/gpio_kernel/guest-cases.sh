@@ -212,6 +212,14 @@ fact node-after-replug "$(chip_node)"
 
 # 3. The panel, on the lines named by the chip's label.
 if [ -n "$PROGRAM" ]; then
+    # Refused at once: each its own stretch of the record, which must stay still.
+    row=0
+    while read -r _ arguments; do
+        row=$((row + 1))
+        read -r -a words <<<"$arguments"
+        run_once "refused-$row" "$PROGRAM" "${words[@]}"
+    done <"$out/refused.table"
+
     say "case panel"
     launch panel gpio "$PROGRAM" --port "$LABEL:0,1,2" --on-exit release
     wait_for_line "$out/panel.err" '^varelto: ' "${pid_of[panel]}"

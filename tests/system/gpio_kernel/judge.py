@@ -201,12 +201,13 @@ def judge_ring(judge, record, name, period, start_byte=1, least=3, end="low", re
     )
     if end:
         last = changes[-1][1] if changes else standing
-        lit_when_asked = record.between(stop, stop)[0]
+        # Asked to end, it was stepping then: a line lit within two steps before.
+        stepping = [b for t, b in changes if stop - 2 * period <= t <= stop and b in RING]
         judge.check(
-            last == 0 and (end != "asked" or lit(lit_when_asked) == 1),
+            last == 0 and (end != "asked" or bool(stepping)),
             f"{name}: all three lines low at the end"
-            + (f" (byte {lit_when_asked} lit when the end was asked)" if end == "asked" else ""),
-            f"the lines end on {last}; lit when asked {lit_when_asked}",
+            + (", stepping until it was asked to end" if end == "asked" else ""),
+            f"the lines end on {last}; lit in the two steps before the end was asked: {stepping}",
         )
     return whole
 
@@ -285,6 +286,19 @@ def judge_machinery(judge, record):
 
 
 def judge_panel(judge, record):
+    for row, line in enumerate(judge.text("refused.table").splitlines(), 1):
+        wanted, arguments = line.split(" ", 1)
+        name = f"refused-{row}"
+        start, stop = record.mark(f"{name}.start"), record.mark(f"{name}.end")
+        touched = record.between(start or 0, stop or 0)[1]
+        errors = judge.text(f"{name}.err").splitlines()
+        judge.check(
+            judge.exit_status(name) == wanted and len(errors) == 1 and errors[0].startswith("varelto: ")
+            and start is not None and not touched,
+            f'varelto {arguments}: refused at once with status {wanted}, no line touched: '
+            f'"{errors[0] if errors else ""}"',
+            f"exit {judge.exit_status(name)}, standard error {errors}, line changes {touched}",
+        )
     panel = judge_ring(judge, record, "panel", 300, least=4, end="asked", replugged=True)
     status = judge.status_lines("panel")
     judge.check(

@@ -37,6 +37,13 @@ readonly guest_limit=${GPIO_KERNEL_GUEST_LIMIT:-360}
 # out: several steps at the panel's 300 ms, and more than its retry of about 2 s.
 readonly panel_run_s=3 panel_unplugged_s=3
 
+# Starts the panel must refuse at once, touching no line: the exit status wanted, then
+# the arguments.
+readonly refused_table='
+2 --port cp2112_gpio:0
+2 --port cp2112_gpio:0,1
+'
+
 kernel=$(ls /boot/vmlinuz-*-amd64 2>/dev/null | sort -V | tail -n 1 || true)
 [ -n "$kernel" ] || { echo "no /boot/vmlinuz-*-amd64: install linux-image-amd64" >&2; exit 1; }
 kver=${kernel#/boot/vmlinuz-}
@@ -82,6 +89,7 @@ esac
     printf 'CONTROL=%q\nLABEL=cp2112_gpio\n' "$control"
     printf 'PANEL_RUN_S=%q\nPANEL_UNPLUGGED_S=%q\n' "$panel_run_s" "$panel_unplugged_s"
 } >"$results/guest.env"
+grep . <<<"$refused_table" >"$results/refused.table"
 
 "$guest/make-initramfs.sh" "$kver" "$guest/init" "$work/initramfs.cpio.gz"
 
