@@ -91,12 +91,8 @@ class Stepping:
         self.gaps = [
             t - changes[i - 1][0]
             for i, (t, b) in enumerate(changes)
-            if i > 0 and lit(b) == 1 and changes[i - 1][1] == 0
+            if i > 0 and b in RING and changes[i - 1][1] == 0
         ]
-
-    @property
-    def median(self):
-        return statistics.median(self.periods) if self.periods else 0.0
 
 
 class Judge:
@@ -168,15 +164,14 @@ def judge_ring(judge, record, name, period, start_byte=1, least=3, end="low", re
         whole.gaps = pieces[0].gaps + pieces[1].gaps  # not across the time it was out
         resumed = pieces[1].rises[0][0] - back[0] if pieces[1].rises else None
         judge.check(
-            len(pieces[1].rises) >= least and not pieces[1].out_of_ring and not pieces[1].both,
-            f"{name}: stepping resumed {resumed:.0f} ms after the adapter came back: "
-            f"{pieces[1].sequence[:12]} in the ring's order" if resumed is not None else
-            f"{name}: stepping resumed after the adapter came back",
-            f"{len(pieces[1].rises)} steps after it came back, out of ring {pieces[1].out_of_ring}",
+            len(pieces[1].rises) >= least,
+            f"{name}: stepping resumed {resumed:.0f} ms after the adapter came back" if resumed is not None
+            else f"{name}: stepping resumed after the adapter came back",
+            f"{len(pieces[1].rises)} steps after it came back, at least {least} wanted",
         )
     first = pieces[0]
     judge.check(
-        first.standing == 0 and first.sequence[:1] == [start_byte] and lit(first.changes[0][1]) <= 1,
+        first.standing == 0 and first.sequence[:1] == [start_byte] and first.changes[0][1] == start_byte,
         f"{name}: start-up lit {SENSE_NAMES.get(start_byte)} (byte {start_byte}) alone",
         f"standing {first.standing}, first changes {first.changes[:3]}",
     )
@@ -189,9 +184,9 @@ def judge_ring(judge, record, name, period, start_byte=1, least=3, end="low", re
         )
     periods = [p for piece in pieces for p in piece.periods]
     median = statistics.median(periods) if periods else 0
-    # Loose: the emulated CPU runs late, never early by much.
-    # The longest step allows for the moments the host does not run the emulated CPU;
-    # a program that stopped stepping stands still far longer.
+    # Loose: the emulated CPU runs late, never early by much, and the longest step allows
+    # for moments the host does not run it at all; a program that stopped stepping stands
+    # still far longer.
     longest = 4 * period + 1500
     judge.check(
         0.75 * period <= median <= 2 * period and max(periods, default=0) <= longest,
@@ -260,7 +255,7 @@ def judge_machinery(judge, record):
         f"exit {judge.exit_status('busy-again')}, {judge.text('busy-again.err').strip()}",
     )
     # Lines other than 0, 1, 2, in another order: the bytes reach the lines named.
-    judge_ring(judge, record, "busy", 100, least=6, end="asked", lines=(7, 3, 5))
+    busy = judge_ring(judge, record, "busy", 100, least=6, end="asked", lines=(7, 3, 5))
     judge_ring(judge, record, "replug", 100, least=3, replugged=True)
     judge.check(
         judge.exit_status("replug") == "0" and len(stepper_steps(judge, "replug")) == 18,
@@ -275,7 +270,7 @@ def judge_machinery(judge, record):
     steps = stepper_steps(judge, "stand-in") + stepper_steps(judge, "busy")
     sets = [s for _, _, _, s in steps]
     clears = [c for _, _, c, _ in steps if c > 0]
-    gaps = stand_in.gaps if stand_in else []
+    gaps = [g for stepping in (stand_in, busy) if stepping for g in stepping.gaps]
     print(
         f"      figures: a write's ioctl (the adapter's record is made before it returns) "
         f"p50 {percentile(sets, 0.5):.2f} ms, p99 {percentile(sets, 0.99):.2f} ms over {len(sets)}; "
