@@ -33,3 +33,13 @@ add_test(NAME gpio_kernel
         --program $<TARGET_FILE:varelto>)
 # The guest itself is cut off well before this (run.sh); this catches the rest.
 set_tests_properties(gpio_kernel PROPERTIES LABELS system TIMEOUT 480)
+
+# Figures only (cmake --build build --target gpio_kernel_bench): the stand-in's steps
+# through the emulated adapter, timed; about a minute.
+add_custom_target(gpio_kernel_bench
+    COMMAND bash ${GPIO_KERNEL_DIR}/run.sh --bench
+        --work ${CMAKE_CURRENT_BINARY_DIR}/gpio_kernel_bench
+        --adapter $<TARGET_FILE:gpio_kernel_adapter>
+        --stepper $<TARGET_FILE:gpio_kernel_stepper>
+    DEPENDS gpio_kernel_adapter gpio_kernel_stepper
+    USES_TERMINAL)

@@ -178,6 +178,15 @@ node=$(chip_node)
 fact node "$node $(stat -c '%F %G %a' "$node" 2>&1)"
 fact driver "$(dmesg | grep -m 1 -oE 'cp2112 [^ ]+: .*' || true)"
 
+# Timing only: many short steps of the stand-in, for the figures.
+if [ -n "$BENCH" ]; then
+    say "bench"
+    launch bench gpio "$STEPPER" "$LABEL" 0,1,2 "$BENCH_STEPS" "$BENCH_PERIOD_MS"
+    finish bench wait
+    echo done >"$out/guest.done"
+    exit 0
+fi
+
 # 2. The machinery: an unprivileged stepper in the group drives the lines through the
 #    kernel's hid-cp2112 and the adapter records them; outside the group it is refused.
 say "case stand-in"

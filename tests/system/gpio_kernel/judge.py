@@ -347,11 +347,35 @@ def judge_panel(judge, record):
     )
 
 
+def judge_bench(judge, record):
+    """Figures only, from the stand-in's steps through the adapter."""
+    steps = stepper_steps(judge, "bench")
+    start, stop = record.mark("bench.start"), record.mark("bench.end")
+    seen = Stepping(*record.between(start or 0, stop or 0))
+    sets = [s for _, _, _, s in steps]
+    clears = [c for _, _, c, _ in steps if c > 0]
+
+    def spread(values):
+        return f"p50 {percentile(values, 0.5):.2f} ms, p99 {percentile(values, 0.99):.2f} ms"
+
+    print(
+        f"gpio-kernel bench: {len(steps)} steps made, {len(seen.rises)} recorded by the adapter "
+        f"({len(steps) - len(seen.rises)} lost), {len(seen.both)} instants with two lines high\n"
+        f"  a write's ioctl in the guest (bounds write to line): {spread(sets)}\n"
+        f"  the clearing write's ioctl:                          {spread(clears)}\n"
+        f"  all lines low between a step's two writes (host):    {spread(seen.gaps)}\n"
+        f"  step to step at the adapter (host):                  {spread(seen.periods)}",
+        file=sys.stderr,
+    )
+    judge.check(bool(steps) and bool(seen.rises), "the bench's steps reached the adapter")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", type=Path, required=True)
     parser.add_argument("--qemu-status", default="0")
     parser.add_argument("--panel-skipped", default="")
+    parser.add_argument("--bench", action="store_true")
     args = parser.parse_args()
 
     judge = Judge(args.results)
@@ -361,7 +385,9 @@ def main():
         "the guest ran all its cases",
         f"it did not finish (qemu exit status {args.qemu_status})",
     )
-    if judge.facts:
+    if judge.facts and args.bench:
+        judge_bench(judge, record)
+    elif judge.facts:
         judge_machinery(judge, record)
         if args.panel_skipped:
             print(

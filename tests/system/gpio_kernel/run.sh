@@ -8,22 +8,26 @@
 # hid-cp2112 drivers.  The adapter's record of its lines, kept on the host, is judged.
 #
 #   run.sh --work DIR --adapter FILE --stepper FILE [--program FILE]
+#   run.sh --work DIR --adapter FILE --stepper FILE --bench
 #
 # Without --program, or with a program that has no GPIO output yet, only the machinery
 # is proved (boot, driver, device node and its group, the adapter's record, unplugging)
 # and the panel's cases are skipped; GPIO_KERNEL_REQUIRE_PANEL=1 makes that a failure.
 # Exits 0 when every check passed; otherwise prints the records and the guest's console.
+# With --bench it only times the stand-in's steps through the adapter and prints the
+# figures.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 guest=$here/../kernel_port # its init and initramfs serve this guest too
 
-work= adapter= stepper= program=
+work= adapter= stepper= program= bench=
 while [ $# -gt 0 ]; do
     case $1 in
         --work) work=$2; shift 2 ;;
         --adapter) adapter=$2; shift 2 ;;
         --stepper) stepper=$2; shift 2 ;;
         --program) program=$2; shift 2 ;;
+        --bench) bench=1; shift ;;
         *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -57,12 +61,14 @@ done
 # The panel's cases need a panel that drives GPIO lines; one that has no --list-ports
 # yet is from before that.
 panel_skip=
-if [ -z "$program" ]; then
+if [ -n "$bench" ]; then
+    program=
+elif [ -z "$program" ]; then
     panel_skip="no --program given"
 elif ! QT_QPA_PLATFORM=offscreen timeout 30 "$program" --help 2>/dev/null | grep -q -- '--list-ports'; then
     panel_skip="$program has no GPIO output yet (no --list-ports in its --help)"
 fi
-if [ -n "$panel_skip" ]; then
+if [ -n "$panel_skip" ] && [ -z "$bench" ]; then
     if [ "${GPIO_KERNEL_REQUIRE_PANEL:-0}" = 1 ]; then
         echo "FAIL: the panel's cases are required, but $panel_skip" >&2
         exit 1
@@ -89,6 +95,7 @@ esac
     printf 'STEPPER=%q\nPROGRAM=%q\n' "$(realpath "$stepper")" "${program:+$(realpath "$program")}"
     printf 'CONTROL=%q\nLABEL=cp2112_gpio\n' "$control"
     printf 'PANEL_RUN_S=%q\nPANEL_UNPLUGGED_S=%q\n' "$panel_run_s" "$panel_unplugged_s"
+    printf 'BENCH=%q BENCH_STEPS=%q BENCH_PERIOD_MS=%q\n' "$bench" 500 20
 } >"$results/guest.env"
 grep . <<<"$refused_table" >"$results/refused.table"
 
@@ -118,8 +125,9 @@ kill "$adapter_pid" 2>/dev/null || true
 wait "$adapter_pid" 2>/dev/null || true
 
 judged=0
-python3 "$here/judge.py" --results "$results" --qemu-status "$qemu_status" \
+python3 "$here/judge.py" --results "$results" --qemu-status "$qemu_status" ${bench:+--bench} \
     ${panel_skip:+--panel-skipped "$panel_skip"} || judged=$?
+[ -z "$bench" ] || exit "$judged"
 if [ "$judged" -ne 0 ]; then
     for f in "$results"/*.err "$results"/*.out; do
         [ -s "$f" ] && { echo "---- ${f##*/} ----"; head -n 40 "$f"; } >&2
