@@ -391,8 +391,9 @@ def main():
         judge_machinery(judge, record)
         if args.panel_skipped:
             print(
-                f"skip: the panel's cases (ring, period, start-up line, --on-exit release, a second "
-                f"panel, --list-ports, unplug and plug back, lines held): {args.panel_skipped}",
+                f"skip: the panel's cases (refused starts, ring, period, start-up line, --on-exit "
+                f"release, a second panel, --list-ports, unplug and plug back, lines 7,3,5, lines "
+                f"held): {args.panel_skipped}",
                 file=sys.stderr,
             )
         else:
