@@ -31,8 +31,10 @@ add_test(NAME gpio_kernel
         --adapter $<TARGET_FILE:gpio_kernel_adapter>
         --stepper $<TARGET_FILE:gpio_kernel_stepper>
         --program $<TARGET_FILE:varelto>)
-# The guest itself is cut off well before this (run.sh); this catches the rest.
-set_tests_properties(gpio_kernel PROPERTIES LABELS system TIMEOUT 480)
+# The guest itself is cut off well before this (run.sh); this catches the rest.  The
+# panel drives GPIO lines, so its cases may not be skipped.
+set_tests_properties(gpio_kernel PROPERTIES LABELS system TIMEOUT 480
+    ENVIRONMENT GPIO_KERNEL_REQUIRE_PANEL=1)
 
 # Figures only (cmake --build build --target gpio_kernel_bench): the stand-in's steps
 # through the emulated adapter, timed; about a minute.

@@ -115,7 +115,8 @@ run_once() {
 # Waits until the record has N lines of STEP from the stepper NAME.
 wait_for_steps() {
     local name=$1 n=$2 deadline=$((SECONDS + wait_limit))
-    until [ "$(grep -c '^STEP ' "$out/$name.out" 2>/dev/null)" -ge "$n" ]; do
+    local made
+    until made=$(grep -c '^STEP ' "$out/$name.out" 2>/dev/null); [ "${made:-0}" -ge "$n" ]; do
         running "${pid_of[$name]}" && [ $SECONDS -lt $deadline ] || return 1
         sleep 0.05
     done
@@ -213,10 +214,11 @@ finish busy TERM
 
 # Pulled out mid-run and plugged back in: the stepper waits and goes on.
 say "case replug"
-launch replug gpio "$STEPPER" "$LABEL" 0,1,2 18 100
+launch replug gpio "$STEPPER" "$LABEL" 0,1,2 1000 100
 wait_for_steps replug 5
 replug 2
-finish replug wait
+wait_for_record_steps 5 "^PLUG "
+finish replug TERM
 fact node-after-replug "$(chip_node)"
 
 # 3. The panel, on the lines named by the chip's label.

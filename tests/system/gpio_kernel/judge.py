@@ -256,13 +256,13 @@ def judge_machinery(judge, record):
     )
     # Lines other than 0, 1, 2, in another order: the bytes reach the lines named.
     busy = judge_ring(judge, record, "busy", 100, least=6, end="asked", lines=(7, 3, 5))
-    judge_ring(judge, record, "replug", 100, least=3, replugged=True)
+    judge_ring(judge, record, "replug", 100, least=3, end="asked", replugged=True)
     judge.check(
-        judge.exit_status("replug") == "0" and len(stepper_steps(judge, "replug")) == 18,
-        f"the stepper waited for the adapter and made all its steps "
+        judge.exit_status("replug") == "0" and "lines back" in judge.text("replug.err"),
+        f"the stepper waited for the adapter and took its lines again "
         f"(the chip was {judge.fact('node').split()[0] if judge.fact('node') else '?'}, "
         f"then {judge.fact('node-after-replug') or '?'})",
-        f"exit {judge.exit_status('replug')}, {len(stepper_steps(judge, 'replug'))} steps",
+        f"exit {judge.exit_status('replug')}, {judge.text('replug.err').strip()}",
     )
 
     # Figures, not checks: through the emulated CPU and USB they say little of a real

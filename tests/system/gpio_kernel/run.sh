@@ -34,13 +34,13 @@ done
 [ -n "$work" ] && [ -x "$adapter" ] && [ -x "$stepper" ] ||
     { echo "run.sh: --work, --adapter and --stepper are needed" >&2; exit 2; }
 
-# Whole guest run, boot to power-off: about a minute and a half on a shared two-core
-# machine; more when other work keeps it busy.
+# Whole guest run, boot to power-off: about two minutes on a shared two-core machine;
+# more when other work keeps it busy.
 readonly guest_limit=${GPIO_KERNEL_GUEST_LIMIT:-360}
 # How long the panel steps before the adapter is pulled, and how long it stays out:
 # several steps at the panel's 300 ms, and more than its retry of about 2 s.  After it
 # is back, the guest waits for the steps in the adapter's record.
-readonly panel_run_s=3 panel_unplugged_s=3
+readonly panel_run_s=2 panel_unplugged_s=3
 
 # Starts the panel must refuse at once, touching no line: the exit status wanted, then
 # the arguments.
