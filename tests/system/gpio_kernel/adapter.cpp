@@ -17,6 +17,7 @@
 //   UNPLUG t=… wall=…             the adapter was pulled out: the lines fall to 0
 //   PLUG t=… wall=…               plugged back in, as fresh from power-up
 //   MARK t=… wall=… name=NAME     a moment the guest asked to have recorded
+//   HELLO, END                    QEMU connected; the model stopped
 // The guest asks through CONTROL_DIR, which it shares: an empty file "unplug", "plug" or
 // "mark.NAME" there is acted on, recorded, and removed, so the guest knows it was done.
 #include <fcntl.h>
