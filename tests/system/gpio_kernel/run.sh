@@ -34,8 +34,8 @@ done
 [ -n "$work" ] && [ -x "$adapter" ] && [ -x "$stepper" ] ||
     { echo "run.sh: --work, --adapter and --stepper are needed" >&2; exit 2; }
 
-# Whole guest run, boot to power-off: about two minutes on a shared two-core machine;
-# more when other work keeps it busy.
+# Whole guest run, boot to power-off: about a minute and a quarter on a shared two-core
+# machine, two to three when other work keeps it busy.
 readonly guest_limit=${GPIO_KERNEL_GUEST_LIMIT:-360}
 # How long the panel steps before the adapter is pulled, and how long it stays out:
 # several steps at the panel's 300 ms, and more than its retry of about 2 s.  After it
