@@ -92,11 +92,12 @@ launch() {
     "${user_cmd[@]}" "$@" >"$out/$name.out" 2>"$out/$name.err" &
     pid_of[$name]=$!
 }
-# Ends NAME with SIGNAL (or waits, with "wait") and records how.
+# Ends NAME with SIGNAL (or waits, with "wait", for at most LIMIT seconds) and records
+# how.
 finish() {
-    local name=$1 signal=$2
+    local name=$1 signal=$2 limit=${3:-$end_limit}
     [ "$signal" = wait ] || { mark "$name.end"; kill "-$signal" "${pid_of[$name]}" 2>/dev/null; }
-    reap "$name" "${pid_of[$name]}" "$end_limit"
+    reap "$name" "${pid_of[$name]}" "$limit"
     fact "exit.$name" "$ended_status"
     [ "$signal" = wait ] && mark "$name.end"
     return 0
@@ -183,7 +184,7 @@ fact driver "$(dmesg | grep -m 1 -oE 'cp2112 [^ ]+: .*' || true)"
 if [ -n "$BENCH" ]; then
     say "bench"
     launch bench gpio "$STEPPER" "$LABEL" 0,1,2 "$BENCH_STEPS" "$BENCH_PERIOD_MS"
-    finish bench wait
+    finish bench wait "$wait_limit"
     echo done >"$out/guest.done"
     exit 0
 fi
