@@ -289,7 +289,7 @@ def judge_panel(judge, record):
         errors = judge.text(f"{name}.err").splitlines()
         judge.check(
             judge.exit_status(name) == wanted and len(errors) == 1 and errors[0].startswith("varelto: ")
-            and start is not None and not touched,
+            and not errors[0].startswith("varelto: varelto") and start is not None and not touched,
             f'varelto {arguments}: refused at once with status {wanted}, no line touched: '
             f'"{errors[0] if errors else ""}"',
             f"exit {judge.exit_status(name)}, standard error {errors}, line changes {touched}",
