@@ -59,8 +59,8 @@ class TestParallelPort : public QObject
     Q_OBJECT
 
 private slots:
-    void bindsByTheMachine_data();
-    void bindsByTheMachine();
+    void bindsByTheChoiceAndTheMachine_data();
+    void bindsByTheChoiceAndTheMachine();
     void nothingHappensBeforeTheFirstCall();
     void firstCallBindsLaterCallsOnlyWrite_data();
     void firstCallBindsLaterCallsOnlyWrite();
@@ -72,8 +72,6 @@ private slots:
     void guardRefusesAnythingButAPhaseByte_data();
     void guardRefusesAnythingButAPhaseByte();
     void ringDrivesTheClaimedPort();
-    void bindsTheChosenPort_data();
-    void bindsTheChosenPort();
     void retryTakesThePortOnceItIsFree_data();
     void retryTakesThePortOnceItIsFree();
     void retryIsSilentWhileNothingChanges();
@@ -83,19 +81,25 @@ private slots:
     void releaseWritesZeroOnlyAtTheEnd();
 };
 
-void TestParallelPort::bindsByTheMachine_data()
+void TestParallelPort::bindsByTheChoiceAndTheMachine_data()
 {
     QTest::addColumn<Machine>("machine");
+    QTest::addColumn<PortChoice>("choice");
     QTest::addColumn<PortStatus::Access>("access");
     QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("opens"); // the one device opened, if any
     QTest::addColumn<QString>("line");
-    QTest::addColumn<bool>("triesDirectIo"); // only where there is no ppdev for a port at 888
+    QTest::addColumn<bool>("triesDirectIo"); // only where there is no ppdev for the address
 
     using A = PortStatus::Access;
     const QString simulated = "Simulated port: ";
+    const auto second = PortChoice::at(0x278);
+    const auto card = PortChoice::at(0xd010);
+    const auto device1 = PortChoice::deviceNode("/dev/parport1");
 
     QTest::newRow("port at 888 free")
-        << Machine(freePortAt888) << A::Device << "/dev/parport0 (0x378)"
+        << Machine(freePortAt888)
+        << PortChoice::defaultPort() << A::Device << "/dev/parport0 (0x378)" << "/dev/parport0"
         << "Driving /dev/parport0 (0x378)" << false;
     QTest::newRow("port at 888 is the second of two")
         << Machine([](ScriptedPortSystem &m) {
@@ -103,219 +107,317 @@ void TestParallelPort::bindsByTheMachine_data()
                m.addPort(0, kOtherCard);
                m.addPort(1, 888);
            })
-        << A::Device << "/dev/parport1 (0x378)" << "Driving /dev/parport1 (0x378)" << false;
+        << PortChoice::defaultPort() << A::Device << "/dev/parport1 (0x378)" << "/dev/parport1"
+        << "Driving /dev/parport1 (0x378)" << false;
     QTest::newRow("held by the printer driver lp")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.addHolder(0, "lp");
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
         << simulated + "/dev/parport0 (0x378) is held by the printer driver lp; "
-                       "free it with sudo modprobe -r lp"
-        << false;
+                       "free it with sudo modprobe -r lp" << false;
     QTest::newRow("held by another program")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.addHolder(0, "ppdev0");
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
         << simulated + "/dev/parport0 (0x378) is held by another program "
-                       "(a second copy of this panel?); close it"
-        << false;
+                       "(a second copy of this panel?); close it" << false;
     QTest::newRow("held by another program, lp registered first")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.addHolder(0, "lp");
                m.addHolder(0, "ppdev0", false, true);
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
         << simulated + "/dev/parport0 (0x378) is held by the printer driver lp; "
-                       "free it with sudo modprobe -r lp"
-        << false;
+                       "free it with sudo modprobe -r lp" << false;
     QTest::newRow("held by a program the kernel lists only as active")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.addHolder(0, "ppdev0", false, true);
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
         << simulated + "/dev/parport0 (0x378) is held by another program "
-                       "(a second copy of this panel?); close it"
-        << false;
+                       "(a second copy of this panel?); close it" << false;
     QTest::newRow("held, holder unnamed")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.addHolder(0, "ppdev0", false, false);
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
         << simulated + "/dev/parport0 (0x378) is held by another driver or program" << false;
     QTest::newRow("held by another driver")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.addHolder(0, "plip");
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
         << simulated + "/dev/parport0 (0x378) is held by another driver (plip)" << false;
     QTest::newRow("permission denied")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.openErrors["/dev/parport0"] = -EACCES;
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
         << simulated + "permission denied on /dev/parport0; "
-                       "join group lp (sudo adduser $USER lp), then log in again"
-        << false;
+                       "join group lp (sudo adduser $USER lp), then log in again" << false;
     QTest::newRow("ports only at other addresses")
         << Machine([](ScriptedPortSystem &m) {
                m.loadParportPc();
                m.addPort(1, 0xd000);
                m.addPort(0, kOtherCard);
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
         << simulated + "no parallel port at 0x378; found parport0 at 0xd010, "
-                       "parport1 at 0xd000: start with varelto --port 0xd010 or varelto --port 0xd000"
-        << false;
+                       "parport1 at 0xd000: start with varelto --port 0xd010 or varelto --port 0xd000" << false;
     QTest::newRow("no ports, though parport_pc looked")
         << Machine([](ScriptedPortSystem &m) {
                m.loadParportCore();
                m.loadParportPc();
            })
-        << A::Simulated << ""
-        << simulated + "no parallel port found (a USB printer adapter has no data register to drive)"
-        << false;
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
+        << simulated + "no parallel port found (a USB printer adapter has no data register to drive)" << false;
     QTest::newRow("no ppdev, privileged")
-        << Machine(noParportSupport) << A::DirectIo << "I/O port 0x378"
+        << Machine(noParportSupport)
+        << PortChoice::defaultPort() << A::DirectIo << "I/O port 0x378" << ""
         << "Driving I/O port 0x378 directly" << true;
     QTest::newRow("no ppdev, unprivileged")
-        << Machine([](ScriptedPortSystem &m) { m.iopermResult = -EPERM; }) << A::Simulated << ""
-        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc ppdev"
-        << true;
+        << Machine([](ScriptedPortSystem &m) { m.iopermResult = -EPERM; })
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
+        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc ppdev" << true;
     QTest::newRow("parport core without parport_pc, privileged")
-        << Machine([](ScriptedPortSystem &m) { m.loadParportCore(); }) << A::DirectIo
-        << "I/O port 0x378" << "Driving I/O port 0x378 directly" << true;
+        << Machine([](ScriptedPortSystem &m) { m.loadParportCore(); })
+        << PortChoice::defaultPort() << A::DirectIo << "I/O port 0x378" << ""
+        << "Driving I/O port 0x378 directly" << true;
     QTest::newRow("port at 888 without its node, privileged")
         << Machine([](ScriptedPortSystem &m) {
                m.loadParportPc();
                m.addPort(0, 888, false);
            })
-        << A::DirectIo << "I/O port 0x378" << "Driving I/O port 0x378 directly" << true;
+        << PortChoice::defaultPort() << A::DirectIo << "I/O port 0x378" << "/dev/parport0"
+        << "Driving I/O port 0x378 directly" << true;
     QTest::newRow("port at 888 without its node, unprivileged")
         << Machine([](ScriptedPortSystem &m) {
                m.loadParportPc();
                m.addPort(0, 888, false);
                m.iopermResult = -EPERM;
            })
-        << A::Simulated << ""
-        << simulated + "the port at 0x378 has no /dev/parport0; load ppdev with sudo modprobe ppdev"
-        << true;
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
+        << simulated + "the port at 0x378 has no /dev/parport0; load ppdev with sudo modprobe ppdev" << true;
     QTest::newRow("port at 888 without its node, held by lp, privileged")
         << Machine([](ScriptedPortSystem &m) {
                m.loadParportPc();
                m.addPort(0, 888, false);
                m.addHolder(0, "lp");
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
         << simulated + "parport0 (0x378) is held by the printer driver lp; "
-                       "free it with sudo modprobe -r lp"
-        << false;
+                       "free it with sudo modprobe -r lp" << false;
     QTest::newRow("port at 888 without its node, claimed by a driver, privileged")
         << Machine([](ScriptedPortSystem &m) {
                m.loadParportPc();
                m.addPort(0, 888, false);
                m.addHolder(0, "plip", false, true);
            })
-        << A::Simulated << "" << simulated + "parport0 (0x378) is held by another driver (plip)"
-        << false;
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
+        << simulated + "parport0 (0x378) is held by another driver (plip)" << false;
     QTest::newRow("base-addr unreadable")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.readErrors["/proc/sys/dev/parport/parport0/base-addr"] = -EACCES;
            })
-        << A::Simulated << ""
-        << simulated + "cannot read /proc/sys/dev/parport/parport0/base-addr: Permission denied"
-        << false;
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
+        << simulated + "cannot read /proc/sys/dev/parport/parport0/base-addr: Permission denied" << false;
     QTest::newRow("base-addr unreadable, no parport_pc, privileged")
         << Machine([](ScriptedPortSystem &m) {
                m.addPort(0, 888);
                m.readErrors["/proc/sys/dev/parport/parport0/base-addr"] = -EIO;
            })
-        << A::Simulated << ""
-        << simulated + "cannot read /proc/sys/dev/parport/parport0/base-addr: Input/output error"
-        << false;
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
+        << simulated + "cannot read /proc/sys/dev/parport/parport0/base-addr: Input/output error" << false;
     QTest::newRow("base-addr holds no number")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.files["/proc/sys/dev/parport/parport0/base-addr"] = "\n";
            })
-        << A::Simulated << ""
-        << simulated + "cannot read /proc/sys/dev/parport/parport0/base-addr: Invalid argument"
-        << false;
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
+        << simulated + "cannot read /proc/sys/dev/parport/parport0/base-addr: Invalid argument" << false;
     QTest::newRow("base-addr of another port unreadable, 888 readable")
         << Machine([](ScriptedPortSystem &m) {
                twoPorts(m);
                m.readErrors["/proc/sys/dev/parport/parport1/base-addr"] = -EACCES;
            })
-        << A::Device << "/dev/parport0 (0x378)" << "Driving /dev/parport0 (0x378)" << false;
+        << PortChoice::defaultPort() << A::Device << "/dev/parport0 (0x378)" << "/dev/parport0"
+        << "Driving /dev/parport0 (0x378)" << false;
     QTest::newRow("lockdown")
         << Machine([](ScriptedPortSystem &m) {
                m.iopermResult = -EPERM;
                m.setLockdown("none [integrity] confidentiality\n");
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
         << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc "
-                       "ppdev (kernel lockdown forbids direct port access, even to root)"
-        << true;
+                       "ppdev (kernel lockdown forbids direct port access, even to root)" << true;
     QTest::newRow("lockdown file says none")
         << Machine([](ScriptedPortSystem &m) {
                m.iopermResult = -EPERM;
                m.setLockdown("[none] integrity confidentiality\n");
            })
-        << A::Simulated << ""
-        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc ppdev"
-        << true;
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
+        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc ppdev" << true;
     QTest::newRow("no port I/O on this processor")
-        << Machine([](ScriptedPortSystem &m) { m.iopermResult = -ENOSYS; }) << A::Simulated << ""
+        << Machine([](ScriptedPortSystem &m) { m.iopermResult = -ENOSYS; })
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
         << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc "
-                       "ppdev (direct access to 0x378 failed: Function not implemented)"
-        << true;
+                       "ppdev (direct access to 0x378 failed: Function not implemented)" << true;
     QTest::newRow("open fails otherwise")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.openErrors["/dev/parport0"] = -EIO;
            })
-        << A::Simulated << "" << simulated + "cannot open /dev/parport0: Input/output error" << false;
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
+        << simulated + "cannot open /dev/parport0: Input/output error" << false;
     QTest::newRow("exclusive use refused otherwise")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.exclError = -EINVAL;
            })
-        << A::Simulated << ""
+        << PortChoice::defaultPort() << A::Simulated << "" << "/dev/parport0"
         << simulated + "cannot get exclusive use of /dev/parport0: Invalid argument" << false;
     QTest::newRow("port list unreadable")
         << Machine([](ScriptedPortSystem &m) {
                freePortAt888(m);
                m.listErrors[ScriptedPortSystem::kParportDir] = -EACCES;
            })
-        << A::Simulated << "" << simulated + "cannot list /proc/sys/dev/parport: Permission denied"
-        << false;
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
+        << simulated + "cannot list /proc/sys/dev/parport: Permission denied" << false;
+    QTest::newRow("0x278 of two ports")
+        << Machine(twoPorts)
+        << second << A::Device << "/dev/parport1 (0x278)" << "/dev/parport1"
+        << "Driving /dev/parport1 (0x278)" << false;
+    QTest::newRow("default of two ports")
+        << Machine(twoPorts)
+        << PortChoice::defaultPort() << A::Device << "/dev/parport0 (0x378)" << "/dev/parport0"
+        << "Driving /dev/parport0 (0x378)" << false;
+    QTest::newRow("a PCIe card's port")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(0, 888);
+               m.addPort(2, 0xd010);
+           })
+        << card << A::Device << "/dev/parport2 (0xd010)" << "/dev/parport2"
+        << "Driving /dev/parport2 (0xd010)" << false;
+    QTest::newRow("0x278 chosen, only 0x378 there")
+        << Machine(freePortAt888)
+        << second << A::Simulated << "" << ""
+        << simulated + "no parallel port at 0x278; found parport0 at 0x378: start with varelto --port 0x378" << false;
+    QTest::newRow("default, only a card there")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(0, 0xd010);
+           })
+        << PortChoice::defaultPort() << A::Simulated << "" << ""
+        << simulated + "no parallel port at 0x378; found parport0 at 0xd010: start with varelto --port 0xd010" << false;
+    QTest::newRow("0x278 held by lp")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.addHolder(1, "lp");
+           })
+        << second << A::Simulated << "" << "/dev/parport1"
+        << simulated + "/dev/parport1 (0x278) is held by the printer driver lp; free it with sudo modprobe -r lp" << false;
+    QTest::newRow("0x278 without its node, unprivileged")
+        << Machine([](ScriptedPortSystem &m) {
+               m.loadParportPc();
+               m.addPort(1, 0x278, false);
+               m.iopermResult = -EPERM;
+           })
+        << second << A::Simulated << "" << "/dev/parport1"
+        << simulated + "the port at 0x278 has no /dev/parport1; load ppdev with sudo modprobe ppdev" << true;
+    QTest::newRow("0x278, no ppdev, privileged")
+        << Machine(noParportSupport)
+        << second << A::DirectIo << "I/O port 0x278" << ""
+        << "Driving I/O port 0x278 directly" << true;
+    QTest::newRow("0x278, no port I/O on this processor")
+        << Machine([](ScriptedPortSystem &m) { m.iopermResult = -ENOSYS; })
+        << second << A::Simulated << "" << ""
+        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc "
+                       "ppdev (direct access to 0x278 failed: Function not implemented)" << true;
+    QTest::newRow("device of the second port")
+        << Machine(twoPorts)
+        << device1 << A::Device << "/dev/parport1 (0x278)" << "/dev/parport1"
+        << "Driving /dev/parport1 (0x278)" << false;
+    QTest::newRow("device through a symbolic link")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.addSymlink("/dev/motor", "/dev/parport1");
+           })
+        << PortChoice::deviceNode("/dev/motor") << A::Device << "/dev/motor (0x278)" << "/dev/motor"
+        << "Driving /dev/motor (0x278)" << false;
+    QTest::newRow("device whose port the kernel does not list")
+        << Machine([](ScriptedPortSystem &m) { m.nodes.insert("/dev/parport1"); })
+        << device1 << A::Device << "/dev/parport1" << "/dev/parport1"
+        << "Driving /dev/parport1" << false;
+    QTest::newRow("device not there yet, privileged")
+        << Machine(noParportSupport)
+        << device1 << A::Simulated << "" << ""
+        << simulated + "there is no /dev/parport1; load ppdev with sudo modprobe ppdev" << false;
+    QTest::newRow("device, permission denied")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.openErrors["/dev/parport1"] = -EACCES;
+           })
+        << device1 << A::Simulated << "" << "/dev/parport1"
+        << simulated + "permission denied on /dev/parport1; join group lp (sudo adduser $USER lp), "
+                       "then log in again" << false;
+    QTest::newRow("device held by another program")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.addHolder(1, "ppdev1");
+           })
+        << device1 << A::Simulated << "" << "/dev/parport1"
+        << simulated + "/dev/parport1 (0x278) is held by another program (a second copy of this "
+                       "panel?); close it" << false;
+    QTest::newRow("device turned into a link to a terminal")
+        << Machine([](ScriptedPortSystem &m) {
+               twoPorts(m);
+               m.addOtherNode("/dev/tty1", true, 4, 1);
+               m.addSymlink("/dev/motor", "/dev/tty1");
+           })
+        << PortChoice::deviceNode("/dev/motor") << A::Simulated << "" << ""
+        << simulated + "/dev/motor is not a parallel-port device (ppdev); nothing was written to it" << false;
 }
 
-// Each machine gives one access method and one line; whatever was taken is given back,
-// and no port is ever shared.
-void TestParallelPort::bindsByTheMachine()
+// Each machine and choice give one access method and one line.  Only the chosen port is
+// opened, once at most and never shared; direct I/O is tried only where no device serves
+// the address; whatever was taken is given back.
+void TestParallelPort::bindsByTheChoiceAndTheMachine()
 {
     QFETCH(Machine, machine);
+    QFETCH(PortChoice, choice);
     QFETCH(PortStatus::Access, access);
     QFETCH(QString, where);
+    QFETCH(QString, opens);
     QFETCH(QString, line);
     QFETCH(bool, triesDirectIo);
 
     ScriptedPortSystem sys;
     machine(sys);
     {
-        ParallelPort port(sys);
+        ParallelPort port(sys, choice);
         port.Out32(kPort, 1);
         PortWitness w;
         w.take(port);
+
+        std::vector<std::string> opened;
+        bool triedDirectIo = false;
+        for (const auto &call : sys.calls) {
+            if (call.starts_with("open "))
+                opened.push_back(call.substr(5));
+            if (call.starts_with("ioperm ") && call.ends_with(" on"))
+                triedDirectIo = true;
+        }
 
         QCOMPARE(port.status().access, access);
         QCOMPARE(text(port.status().where), where);
@@ -324,11 +426,14 @@ void TestParallelPort::bindsByTheMachine()
         QCOMPARE(w.told, std::vector<std::string>{port.status().englishLine()});
         QCOMPARE(port.lastByte(), std::uint8_t(1));
 
+        QCOMPARE(opened, opens.isEmpty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{opens.toStdString()});
+        QCOMPARE(triedDirectIo, triesDirectIo);
         const bool driven = access != PortStatus::Access::Simulated;
         QCOMPARE(sys.dataRegister, driven ? std::vector<std::uint8_t>{1} : std::vector<std::uint8_t>{});
-        QCOMPARE(countOf(sys.calls, "ioperm 888 on") > 0, triesDirectIo);
+        if (access == PortStatus::Access::DirectIo)
+            QCOMPARE(sys.portIoAddress, choice.address);
         QCOMPARE(sys.sharedClaims, 0);
-        QVERIFY2(countOf(sys.calls, "open") <= 1, "no second, shared attempt");
         if (access != PortStatus::Access::Device)
             QVERIFY(sys.openFds.empty()); // a failed claim closes what it opened
     }
@@ -588,142 +693,6 @@ void TestParallelPort::ringDrivesTheClaimedPort()
 
     QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{1, 2, 4, 1, 4, 2, 1}));
     QCOMPARE(sys.calls.front(), std::string("list /proc/sys/dev/parport"));
-}
-
-void TestParallelPort::bindsTheChosenPort_data()
-{
-    QTest::addColumn<Machine>("machine");
-    QTest::addColumn<PortChoice>("choice");
-    QTest::addColumn<PortStatus::Access>("access");
-    QTest::addColumn<QString>("opens"); // the one device opened, if any
-    QTest::addColumn<QString>("line");
-
-    using A = PortStatus::Access;
-    const QString simulated = "Simulated port: ";
-    const auto second = PortChoice::at(0x278);
-    const auto card = PortChoice::at(0xd010);
-    const auto device1 = PortChoice::deviceNode("/dev/parport1");
-
-    QTest::newRow("0x278 of two ports")
-        << Machine(twoPorts) << second << A::Device << "/dev/parport1" << "Driving /dev/parport1 (0x278)";
-    QTest::newRow("default of two ports") << Machine(twoPorts) << PortChoice::defaultPort() << A::Device
-                                          << "/dev/parport0" << "Driving /dev/parport0 (0x378)";
-    QTest::newRow("a PCIe card's port")
-        << Machine([](ScriptedPortSystem &m) {
-               m.loadParportPc();
-               m.addPort(0, 888);
-               m.addPort(2, 0xd010);
-           })
-        << card << A::Device << "/dev/parport2" << "Driving /dev/parport2 (0xd010)";
-    QTest::newRow("0x278 chosen, only 0x378 there")
-        << Machine(freePortAt888) << second << A::Simulated << ""
-        << simulated + "no parallel port at 0x278; found parport0 at 0x378: start with varelto --port 0x378";
-    QTest::newRow("default, only a card there")
-        << Machine([](ScriptedPortSystem &m) {
-               m.loadParportPc();
-               m.addPort(0, 0xd010);
-           })
-        << PortChoice::defaultPort() << A::Simulated << ""
-        << simulated + "no parallel port at 0x378; found parport0 at 0xd010: start with varelto --port 0xd010";
-    QTest::newRow("0x278 held by lp")
-        << Machine([](ScriptedPortSystem &m) {
-               twoPorts(m);
-               m.addHolder(1, "lp");
-           })
-        << second << A::Simulated << "/dev/parport1"
-        << simulated + "/dev/parport1 (0x278) is held by the printer driver lp; free it with sudo modprobe -r lp";
-    QTest::newRow("0x278 without its node, unprivileged")
-        << Machine([](ScriptedPortSystem &m) {
-               m.loadParportPc();
-               m.addPort(1, 0x278, false);
-               m.iopermResult = -EPERM;
-           })
-        << second << A::Simulated << "/dev/parport1"
-        << simulated + "the port at 0x278 has no /dev/parport1; load ppdev with sudo modprobe ppdev";
-    QTest::newRow("0x278, no ppdev, privileged")
-        << Machine(noParportSupport) << second << A::DirectIo << "" << "Driving I/O port 0x278 directly";
-    QTest::newRow("0x278, no port I/O on this processor")
-        << Machine([](ScriptedPortSystem &m) { m.iopermResult = -ENOSYS; }) << second << A::Simulated << ""
-        << simulated + "no parallel-port support loaded; load it with sudo modprobe -a parport_pc "
-                       "ppdev (direct access to 0x278 failed: Function not implemented)";
-    QTest::newRow("device of the second port")
-        << Machine(twoPorts) << device1 << A::Device << "/dev/parport1" << "Driving /dev/parport1 (0x278)";
-    QTest::newRow("device through a symbolic link")
-        << Machine([](ScriptedPortSystem &m) {
-               twoPorts(m);
-               m.addSymlink("/dev/motor", "/dev/parport1");
-           })
-        << PortChoice::deviceNode("/dev/motor") << A::Device << "/dev/motor"
-        << "Driving /dev/motor (0x278)";
-    QTest::newRow("device whose port the kernel does not list")
-        << Machine([](ScriptedPortSystem &m) { m.nodes.insert("/dev/parport1"); })
-        << device1 << A::Device << "/dev/parport1" << "Driving /dev/parport1";
-    QTest::newRow("device not there yet, privileged")
-        << Machine(noParportSupport) << device1 << A::Simulated << ""
-        << simulated + "there is no /dev/parport1; load ppdev with sudo modprobe ppdev";
-    QTest::newRow("device, permission denied")
-        << Machine([](ScriptedPortSystem &m) {
-               twoPorts(m);
-               m.openErrors["/dev/parport1"] = -EACCES;
-           })
-        << device1 << A::Simulated << "/dev/parport1"
-        << simulated + "permission denied on /dev/parport1; join group lp (sudo adduser $USER lp), "
-                       "then log in again";
-    QTest::newRow("device held by another program")
-        << Machine([](ScriptedPortSystem &m) {
-               twoPorts(m);
-               m.addHolder(1, "ppdev1");
-           })
-        << device1 << A::Simulated << "/dev/parport1"
-        << simulated + "/dev/parport1 (0x278) is held by another program (a second copy of this "
-                       "panel?); close it";
-    QTest::newRow("device turned into a link to a terminal")
-        << Machine([](ScriptedPortSystem &m) {
-               twoPorts(m);
-               m.addOtherNode("/dev/tty1", true, 4, 1);
-               m.addSymlink("/dev/motor", "/dev/tty1");
-           })
-        << PortChoice::deviceNode("/dev/motor") << A::Simulated << ""
-        << simulated + "/dev/motor is not a parallel-port device (ppdev); nothing was written to it";
-}
-
-// Whatever port is chosen, only that port is opened, and only as it is today for 0x378:
-// one device, claimed exclusively, or direct I/O where there is no device, or nothing.
-void TestParallelPort::bindsTheChosenPort()
-{
-    QFETCH(Machine, machine);
-    QFETCH(PortChoice, choice);
-    QFETCH(PortStatus::Access, access);
-    QFETCH(QString, opens);
-    QFETCH(QString, line);
-
-    ScriptedPortSystem sys;
-    machine(sys);
-    {
-        ParallelPort port(sys, choice);
-        port.Out32(kPort, 1);
-        PortWitness w;
-        w.take(port);
-
-        QCOMPARE(port.status().access, access);
-        QCOMPARE(text(port.status().line.english()), line);
-        QCOMPARE(w.told, std::vector<std::string>{port.status().englishLine()});
-
-        std::vector<std::string> opened;
-        for (const auto &call : sys.calls) {
-            if (call.starts_with("open "))
-                opened.push_back(call.substr(5));
-        }
-        QCOMPARE(opened, opens.isEmpty() ? std::vector<std::string>{}
-                                         : std::vector<std::string>{opens.toStdString()});
-        const bool driven = access != PortStatus::Access::Simulated;
-        QCOMPARE(sys.dataRegister, driven ? std::vector<std::uint8_t>{1} : std::vector<std::uint8_t>{});
-        if (access == PortStatus::Access::DirectIo)
-            QCOMPARE(sys.portIoAddress, choice.address);
-        QCOMPARE(sys.sharedClaims, 0);
-    }
-    QVERIFY(sys.openFds.empty());
-    QVERIFY(!sys.portIoHeld);
 }
 
 void TestParallelPort::retryTakesThePortOnceItIsFree_data()

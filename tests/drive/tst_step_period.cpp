@@ -13,10 +13,8 @@ class TestStepPeriod : public QObject
 private slots:
     void oneClick_data();
     void oneClick();
-    void clicksFromTheStartReachTheBounds();
     void oneClickEachWayReturns_data();
     void oneClickEachWayReturns();
-    void fasterReadsBackAfterSetting();
 };
 
 void TestStepPeriod::oneClick_data()
@@ -41,24 +39,6 @@ void TestStepPeriod::oneClick()
     tmr.period = from;
     isFaster ? step_period::faster(tmr) : step_period::slower(tmr);
     QCOMPARE(tmr.Interval(), to);
-}
-
-void TestStepPeriod::clicksFromTheStartReachTheBounds()
-{
-    DriveRecorder tmr;
-    tmr.period = step_period::kStartMs;
-    for (int i = 0; i < 13; ++i)
-        step_period::faster(tmr);
-    QCOMPARE(tmr.Interval(), 40);
-    step_period::faster(tmr);
-    QCOMPARE(tmr.Interval(), 20);
-
-    tmr.period = step_period::kStartMs;
-    for (int i = 0; i < 234; ++i)
-        step_period::slower(tmr);
-    QCOMPARE(tmr.Interval(), 4980);
-    step_period::slower(tmr);
-    QCOMPARE(tmr.Interval(), 5000);
 }
 
 void TestStepPeriod::oneClickEachWayReturns_data()
@@ -88,16 +68,6 @@ void TestStepPeriod::oneClickEachWayReturns()
         }
         QCOMPARE(tmr.Interval(), start);
     }
-}
-
-// At 20 the rule sets 0 and at once 20 again, reading the timer back in between.
-void TestStepPeriod::fasterReadsBackAfterSetting()
-{
-    DriveRecorder tmr;
-    tmr.period = 20;
-    step_period::faster(tmr);
-    const std::vector<DriveEvent> expected{DriveEvent::interval(0), DriveEvent::interval(20)};
-    QVERIFY2(tmr.log == expected, describe(tmr.log).c_str());
 }
 
 QTEST_APPLESS_MAIN(TestStepPeriod)

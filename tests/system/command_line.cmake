@@ -5,5 +5,13 @@
 if(TARGET varelto)
     add_test(NAME command_line
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/command_line/run.sh $<TARGET_FILE:varelto>)
-    set_tests_properties(command_line PROPERTIES LABELS system TIMEOUT 180)
+    # A few seconds with no display and no port: the unit run takes it too, as it alone
+    # sees a signal left unhandled or the one-panel check skipped.  Not in the sanitizer
+    # builds, whose reports on standard error the script would take for the program's.
+    if(VARELTO_SANITIZE OR VARELTO_TSAN)
+        set(command_line_labels system)
+    else()
+        set(command_line_labels "system;unit")
+    endif()
+    set_tests_properties(command_line PROPERTIES LABELS "${command_line_labels}" TIMEOUT 180)
 endif()

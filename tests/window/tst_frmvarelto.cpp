@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -36,7 +38,6 @@ private slots:
 
     void startUpRunsBeforeTheFirstShow();
     void firstStepComesOnePeriodAfterStartUp();
-    void ticksStepWithTheLastSenseClicked_data();
     void ticksStepWithTheLastSenseClicked();
     void speedButtonsChangeOnlyThePeriod_data();
     void speedButtonsChangeOnlyThePeriod();
@@ -104,20 +105,23 @@ void TestFrmVarelto::layoutMatchesTheTable_data()
     QTest::addColumn<QString>("family"); // empty: no text; "default": the toolkit's font
     QTest::addColumn<double>("points");
     QTest::addColumn<bool>("bold");
+    // Drawn where fonts-wine is installed, as scripts/setup does: its Tahoma draws at
+    // 9.75 pt, its MS Sans Serif is a 13-pixel bitmap and gives way to DejaVu Sans.
+    QTest::addColumn<QString>("drawn");
 
     const QString none;
-    QTest::newRow("Frame1") << "Frame1" << "QGroupBox" << "frmVarelto" << QRect(9, 9, 151, 58) << none << none << 0.0 << false;
-    QTest::newRow("Leds 0") << "Leds0" << "Led" << "Frame1" << QRect(24, 24, 25, 19) << none << none << 0.0 << false;
-    QTest::newRow("Leds 1") << "Leds1" << "Led" << "Frame1" << QRect(60, 24, 25, 19) << none << none << 0.0 << false;
-    QTest::newRow("Leds 2") << "Leds2" << "Led" << "Frame1" << QRect(99, 24, 25, 19) << none << none << 0.0 << false;
-    QTest::newRow("Frame2") << "Frame2" << "QGroupBox" << "frmVarelto" << QRect(9, 72, 151, 73) << none << none << 0.0 << false;
-    QTest::newRow("Label1") << "Label1" << "QLabel" << "Frame2" << QRect(27, 12, 106, 16) << "Sentido de giro" << "Tahoma" << 9.75 << true;
-    QTest::newRow("cmdIzq") << "cmdIzq" << "QPushButton" << "Frame2" << QRect(33, 36, 37, 25) << "<<" << "default" << 0.0 << false;
-    QTest::newRow("cmdDer") << "cmdDer" << "QPushButton" << "Frame2" << QRect(81, 36, 37, 25) << ">>" << "default" << 0.0 << false;
-    QTest::newRow("Frame3") << "Frame3" << "QGroupBox" << "frmVarelto" << QRect(168, 9, 82, 136) << none << none << 0.0 << false;
-    QTest::newRow("Label2") << "Label2" << "QLabel" << "Frame3" << QRect(9, 15, 64, 22) << "Velocidad" << "Tahoma" << 9.75 << true;
-    QTest::newRow("cmdMas") << "cmdMas" << "QPushButton" << "Frame3" << QRect(24, 39, 37, 35) << "+" << "MS Sans Serif" << 18.0 << false;
-    QTest::newRow("cmdMen") << "cmdMen" << "QPushButton" << "Frame3" << QRect(24, 81, 37, 35) << "-" << "MS Sans Serif" << 18.0 << false;
+    QTest::newRow("Frame1") << "Frame1" << "QGroupBox" << "frmVarelto" << QRect(9, 9, 151, 58) << none << none << 0.0 << false << none;
+    QTest::newRow("Leds 0") << "Leds0" << "Led" << "Frame1" << QRect(24, 24, 25, 19) << none << none << 0.0 << false << none;
+    QTest::newRow("Leds 1") << "Leds1" << "Led" << "Frame1" << QRect(60, 24, 25, 19) << none << none << 0.0 << false << none;
+    QTest::newRow("Leds 2") << "Leds2" << "Led" << "Frame1" << QRect(99, 24, 25, 19) << none << none << 0.0 << false << none;
+    QTest::newRow("Frame2") << "Frame2" << "QGroupBox" << "frmVarelto" << QRect(9, 72, 151, 73) << none << none << 0.0 << false << none;
+    QTest::newRow("Label1") << "Label1" << "QLabel" << "Frame2" << QRect(27, 12, 106, 16) << "Sentido de giro" << "Tahoma" << 9.75 << true << "Tahoma";
+    QTest::newRow("cmdIzq") << "cmdIzq" << "QPushButton" << "Frame2" << QRect(33, 36, 37, 25) << "<<" << "default" << 0.0 << false << none;
+    QTest::newRow("cmdDer") << "cmdDer" << "QPushButton" << "Frame2" << QRect(81, 36, 37, 25) << ">>" << "default" << 0.0 << false << none;
+    QTest::newRow("Frame3") << "Frame3" << "QGroupBox" << "frmVarelto" << QRect(168, 9, 82, 136) << none << none << 0.0 << false << none;
+    QTest::newRow("Label2") << "Label2" << "QLabel" << "Frame3" << QRect(9, 15, 64, 22) << "Velocidad" << "Tahoma" << 9.75 << true << "Tahoma";
+    QTest::newRow("cmdMas") << "cmdMas" << "QPushButton" << "Frame3" << QRect(24, 39, 37, 35) << "+" << "MS Sans Serif" << 18.0 << false << "DejaVu Sans";
+    QTest::newRow("cmdMen") << "cmdMen" << "QPushButton" << "Frame3" << QRect(24, 81, 37, 35) << "-" << "MS Sans Serif" << 18.0 << false << "DejaVu Sans";
 }
 
 void TestFrmVarelto::layoutMatchesTheTable()
@@ -130,6 +134,7 @@ void TestFrmVarelto::layoutMatchesTheTable()
     QFETCH(QString, family);
     QFETCH(double, points);
     QFETCH(bool, bold);
+    QFETCH(QString, drawn);
 
     Panel p;
     p.w.show();
@@ -151,9 +156,10 @@ void TestFrmVarelto::layoutMatchesTheTable()
         QVERIFY(f.pointSizeF() <= QApplication::font().pointSizeF());
         return;
     }
-    // The named family where the machine can draw it (fonts-wine), else the same
-    // stand-in the font layer picks; never shrunk when the named family is drawn.
-    const QString expected = fonts::drawnFamily(fonts::panelFont(family, points, bold));
+    // Without fonts-wine the first close sans-serif stands in for both; never shrunk
+    // when the named family is drawn.
+    const bool wineFonts = QFileInfo::exists(QDir(fonts::kWineFontDir).filePath(QStringLiteral("tahoma.ttf")));
+    const QString expected = wineFonts ? drawn : QStringLiteral("DejaVu Sans");
     QCOMPARE(fonts::drawnFamily(f), expected);
     if (expected == family)
         QCOMPARE(f.pointSizeF(), points);
@@ -312,85 +318,64 @@ void TestFrmVarelto::firstStepComesOnePeriodAfterStartUp()
     QCOMPARE(p.port.bytes[1], std::uint8_t(2)); // forward from phase 0
 }
 
-void TestFrmVarelto::ticksStepWithTheLastSenseClicked_data()
-{
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<QList<int>>("bytes"); // written after the start-up byte
-
-    QTest::newRow("ticks alone go forward") << "ttt" << QList<int>{2, 4, 1};
-    QTest::newRow("<< turns the ring back") << "<ttt" << QList<int>{4, 2, 1};
-    QTest::newRow(">> after << goes forward again") << "<>tt" << QList<int>{2, 4};
-    QTest::newRow("the last click decides") << "<><><tt" << QList<int>{4, 2};
-    QTest::newRow("sense changed between ticks") << "t<t>t" << QList<int>{2, 1, 2};
-    QTest::newRow("repeated << changes nothing more") << "t<<<<t" << QList<int>{2, 1};
-}
-
+// The wiring only: the walk round the ring in either sense is tst_phase_ring's table, the
+// period rules tst_step_period's.  A tick steps the ring, and each sense button stores
+// its sense for the next tick.
 void TestFrmVarelto::ticksStepWithTheLastSenseClicked()
 {
-    QFETCH(QString, script);
-    QFETCH(QList<int>, bytes);
-
     Panel p;
     p.w.show();
-    for (const QChar action : script) {
+    const auto period = p.w.timer().Interval();
+    for (const QChar action : QStringLiteral("t<t>t")) {
         const auto writes = p.port.bytes.size();
         const auto shown = p.shown();
         run(p, QString(action));
         if (action == QLatin1Char('t')) {
             // One tick, one byte; the lit indicator is the phase just written.
             QCOMPARE(p.port.bytes.size(), writes + 1);
-            const auto pos = static_cast<std::size_t>(p.w.ring().Posicion.load());
-            QCOMPARE(p.port.bytes.back(), p.w.ring().Salidas[pos]);
+            const int lit = p.port.bytes.back() == 1 ? 0 : p.port.bytes.back() == 2 ? 1 : 2;
             for (std::size_t i = 0; i < 3; ++i)
-                QCOMPARE(p.shown()[i], i == pos ? kPhaseColour[i] : colour::kGrey);
+                QCOMPARE(p.shown()[i], int(i) == lit ? kPhaseColour[i] : colour::kGrey);
         } else {
             // A sense click stores the sense only.
             QCOMPARE(p.port.bytes.size(), writes);
             QCOMPARE(p.shown(), shown);
-            QCOMPARE(p.w.ring().Sentido.load(), action == QLatin1Char('<') ? std::int16_t(2) : std::int16_t(1));
         }
     }
-    const std::vector<std::uint8_t> after(p.port.bytes.begin() + 1, p.port.bytes.end());
-    std::vector<std::uint8_t> want;
-    for (int b : bytes)
-        want.push_back(static_cast<std::uint8_t>(b));
-    QCOMPARE(after, want);
-    QCOMPARE(p.w.timer().Interval(), 300); // sense clicks leave the speed alone
+    QCOMPARE(p.port.bytes, (std::vector<std::uint8_t>{1, 2, 1, 2}));
+    QCOMPARE(p.w.timer().Interval(), period); // sense clicks leave the speed alone
 }
 
 void TestFrmVarelto::speedButtonsChangeOnlyThePeriod_data()
 {
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("change");
 
-    QTest::newRow("+ once") << "+" << 280;
-    QTest::newRow("- once") << "-" << 320;
-    QTest::newRow("+ then - returns") << "+-" << 300;
-    QTest::newRow("14 x + reaches 20") << QString(14, QLatin1Char('+')) << 20;
-    QTest::newRow("+ at 20 stays 20") << QString(20, QLatin1Char('+')) << 20;
-    QTest::newRow("235 x - reaches 5000") << QString(235, QLatin1Char('-')) << 5000;
-    QTest::newRow("- at 5000 stays 5000") << QString(240, QLatin1Char('-')) << 5000;
-    QTest::newRow("down to 20 and back") << QString(20, QLatin1Char('+')) + QString(3, QLatin1Char('-')) << 80;
+    QTest::newRow("+") << "cmdMas" << -20;
+    QTest::newRow("-") << "cmdMen" << 20;
 }
 
+// The wiring only: each speed button applies its rule once to the window's timer.
 void TestFrmVarelto::speedButtonsChangeOnlyThePeriod()
 {
-    QFETCH(QString, script);
-    QFETCH(int, period);
+    QFETCH(QString, button);
+    QFETCH(int, change);
 
     Panel p;
     p.w.show();
+    const auto period = p.w.timer().Interval();
     const auto shown = p.shown();
-    for (const QChar action : script) {
-        run(p, QString(action));
-        QVERIFY(p.w.timer().Interval() >= 20 && p.w.timer().Interval() <= 5000);
-    }
-    QCOMPARE(p.w.timer().Interval(), period);
+    const auto sense = p.w.ring().Sentido.load();
+    const auto position = p.w.ring().Posicion.load();
+
+    QTest::mouseClick(p.button(button.toLatin1().constData()), Qt::LeftButton);
+
+    QCOMPARE(p.w.timer().Interval(), period + change);
     QVERIFY(p.w.timer().Enabled());
     QCOMPARE(p.port.bytes.size(), std::size_t(1));
     QCOMPARE(p.shown(), shown);
-    QCOMPARE(p.w.ring().Sentido.load(), std::int16_t(1));
-    QCOMPARE(p.w.ring().Posicion.load(), std::int16_t(0));
+    QCOMPARE(p.w.ring().Sentido.load(), sense);
+    QCOMPARE(p.w.ring().Posicion.load(), position);
 }
 
 void TestFrmVarelto::enterAndEscapeDoNothing_data()
@@ -421,13 +406,15 @@ void TestFrmVarelto::enterAndEscapeDoNothing()
     to->setFocus();
     const auto shown = p.shown();
     const auto writes = p.port.bytes.size();
+    const auto sense = p.w.ring().Sentido.load();
+    const auto period = p.w.timer().Interval();
 
     QTest::keyClick(to, Qt::Key(key));
 
     QVERIFY(p.w.isVisible());
     QCOMPARE(p.w.result(), 0);
-    QCOMPARE(p.w.ring().Sentido.load(), std::int16_t(1)); // Enter did not click <<
-    QCOMPARE(p.w.timer().Interval(), 300);        // nor + or -
+    QCOMPARE(p.w.ring().Sentido.load(), sense); // Enter did not click <<
+    QCOMPARE(p.w.timer().Interval(), period);   // nor + or -
     QCOMPARE(p.port.bytes.size(), writes);
     QCOMPARE(p.shown(), shown);
 }

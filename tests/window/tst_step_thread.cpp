@@ -28,7 +28,9 @@ namespace {
 
 // A port that takes writes from the stepping thread, keeps each with its time, and can
 // hold the stepping thread inside a write: the step is then half done, its byte on the
-// port, while the test looks at the window.
+// port, while the test looks at the window.  A hold ends with its scope, and the stepping
+// thread gives up waiting after a while anyway: a failed check must end the test, not
+// leave the window's destructor joining a thread that waits for ever.
 class SharedRecordingPort : public modFunciones::Out32Routine
 {
 public:
@@ -48,8 +50,9 @@ public:
         if (m_holding) {
             m_held = true;
             m_changed.notify_all();
-            m_changed.wait(lock, [this] { return !m_holding; });
+            m_changed.wait_for(lock, kLongestHold, [this] { return !m_holding; });
             m_held = false;
+            m_holding = false;
         }
     }
 
@@ -62,21 +65,37 @@ public:
         return m_writes;
     }
 
-    // Holds the next write; true once the stepping thread is waiting in it.
-    bool holdNextWrite()
+    // The next write, held until this goes out of scope; true once the stepping thread
+    // is waiting in it.
+    class Hold
     {
-        std::unique_lock lock(m_lock);
-        m_holding = true;
-        return m_changed.wait_for(lock, 5s, [this] { return m_held; });
-    }
-    void letGo()
-    {
-        std::lock_guard lock(m_lock);
-        m_holding = false;
-        m_changed.notify_all();
-    }
+    public:
+        explicit Hold(SharedRecordingPort &port)
+            : m_port(port)
+        {
+            std::unique_lock lock(m_port.m_lock);
+            m_port.m_holding = true;
+            // Steps come every 100 ms at most here: two seconds is a stalled stepping thread.
+            m_taken = m_port.m_changed.wait_for(lock, 2s, [this] { return m_port.m_held; });
+        }
+        ~Hold()
+        {
+            std::lock_guard lock(m_port.m_lock);
+            m_port.m_holding = false;
+            m_port.m_changed.notify_all();
+        }
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+        explicit operator bool() const { return m_taken; }
+
+    private:
+        SharedRecordingPort &m_port;
+        bool m_taken = false;
+    };
 
 private:
+    static constexpr auto kLongestHold = 10s;
+
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<Write> m_writes;
@@ -90,11 +109,11 @@ int indexOf(std::uint8_t byte)
     return byte == 1 ? 0 : byte == 2 ? 1 : byte == 4 ? 2 : -1;
 }
 
-// Clicks `+` until the steps come every 20 ms, the shortest period.
+// Clicks `+` until the steps come every 20 ms, the shortest period, whatever the start.
 void fastest(frmVarelto &w)
 {
     auto *cmdMas = w.findChild<QPushButton *>(QStringLiteral("cmdMas"));
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 250 && w.timer().Interval() > 20; ++i)
         QTest::mouseClick(cmdMas, Qt::LeftButton);
 }
 
@@ -103,6 +122,35 @@ struct SenseClick
     Clock::time_point before, after;
     std::int16_t sense;
 };
+
+// Each write from `from` on: a phase byte to 888, one place round the ring from the one
+// before, in a sense that was in force at some moment while the step was made (the last
+// one clicked before the previous write, and any clicked since).  Empty if all are.
+QString wrongStep(const std::vector<SharedRecordingPort::Write> &writes,
+                  const std::vector<SenseClick> &senses, std::size_t from)
+{
+    for (std::size_t k = std::max<std::size_t>(from, 1); k < writes.size(); ++k) {
+        const int was = indexOf(writes[k - 1].byte);
+        const int to = indexOf(writes[k].byte);
+        if (to < 0)
+            return QStringLiteral("step %1 wrote %2: only 1, 2 or 4 reach the port").arg(k).arg(writes[k].byte);
+        if (writes[k].port != 888)
+            return QStringLiteral("step %1 wrote to port %2").arg(k).arg(writes[k].port);
+        const std::int16_t sense = to == (was + 1) % 3 ? 1 : to == (was + 2) % 3 ? 2 : 0;
+        if (sense == 0)
+            return QStringLiteral("step %1 is no step round the ring").arg(k);
+        std::set<std::int16_t> allowed;
+        for (const auto &click : senses) {
+            if (click.after <= writes[k - 1].at)
+                allowed = {click.sense};
+            else if (click.before <= writes[k].at)
+                allowed.insert(click.sense);
+        }
+        if (!allowed.contains(sense))
+            return QStringLiteral("step %1 went in sense %2").arg(k).arg(sense);
+    }
+    return {};
+}
 
 } // namespace
 
@@ -200,6 +248,7 @@ void TestStepThread::bothThreadsAgreeThroughALongRunOfClicks()
 
     std::mt19937 rng(seed);
     int period = 20;
+    std::size_t checked = 0; // writes checked so far
     for (int action = 0; action < 400; ++action) {
         switch (rng() % 6) {
         case 0:
@@ -223,12 +272,17 @@ void TestStepThread::bothThreadsAgreeThroughALongRunOfClicks()
             break;
         case 4: {
             // Caught mid-step, its byte on the port: once the window has handled what is
-            // pending, it shows that byte's phase.
-            QVERIFY(port.holdNextWrite());
+            // pending, it shows that byte's phase.  The steps so far are checked here too,
+            // so a wrong step fails the run where it happens.
+            const SharedRecordingPort::Hold held(port);
+            QVERIFY2(held, "no step came for two seconds");
             QCoreApplication::processEvents();
             QTest::qWait(5);
-            const auto last = port.writes().back().byte;
-            const int lit = indexOf(last);
+            const auto writes = port.writes();
+            const QString wrong = wrongStep(writes, senses, checked);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            checked = writes.size();
+            const int lit = indexOf(writes.back().byte);
             QCOMPARE(int(w.ring().Posicion.load()), lit);
             for (int i = 0; i < 3; ++i) {
                 const auto want = i == lit ? colourFromText(w.ring().Colores[static_cast<std::size_t>(i)])
@@ -238,7 +292,6 @@ void TestStepThread::bothThreadsAgreeThroughALongRunOfClicks()
                 QCOMPARE(leds[static_cast<std::size_t>(i)]->accessibleDescription(),
                          frmVarelto::stateWords(want));
             }
-            port.letGo();
             break;
         }
         default:
@@ -255,26 +308,8 @@ void TestStepThread::bothThreadsAgreeThroughALongRunOfClicks()
     QVERIFY2(writes.size() > 40, qPrintable(QString("%1 steps: too few to say anything").arg(writes.size())));
     QCOMPARE(int(writes.size()) - 1, steps.load()); // one byte per step, after start-up's
     QCOMPARE(writes.front().byte, std::uint8_t(1));
-    for (std::size_t k = 1; k < writes.size(); ++k) {
-        const int from = indexOf(writes[k - 1].byte);
-        const int to = indexOf(writes[k].byte);
-        QVERIFY2(to >= 0, "only 1, 2 or 4 reach the port");
-        QCOMPARE(writes[k].port, std::int16_t(888));
-        const std::int16_t sense = to == (from + 1) % 3 ? 1 : to == (from + 2) % 3 ? 2 : 0;
-        QVERIFY2(sense != 0, qPrintable(QString("step %1 is no step round the ring").arg(k)));
-
-        // The senses in force at some moment while step k was made: the last one clicked
-        // before the previous write, and any clicked since.
-        std::set<std::int16_t> allowed;
-        for (const auto &click : senses) {
-            if (click.after <= writes[k - 1].at) {
-                allowed = {click.sense};
-            } else if (click.before <= writes[k].at) {
-                allowed.insert(click.sense);
-            }
-        }
-        QVERIFY2(allowed.contains(sense), qPrintable(QString("step %1 went in sense %2").arg(k).arg(sense)));
-    }
+    const QString wrong = wrongStep(writes, senses, checked);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // The window's thread stops handling events for half a second (a display that does not
@@ -295,6 +330,7 @@ void TestStepThread::stepsGoOnWhileTheWindowsThreadIsBlocked()
     // Back in the event loop, the window catches up with the steps made meanwhile.
     w.timer().stop();
     const int lit = indexOf(port.writes().back().byte);
+    QCOMPARE(int(w.ring().Posicion.load()), lit);
     QTRY_COMPARE(w.findChild<Led *>(QStringLiteral("Leds%1").arg(lit))->backColor().value_or(0),
                  colourFromText(w.ring().Colores[static_cast<std::size_t>(lit)]));
 }
