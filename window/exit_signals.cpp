@@ -144,6 +144,15 @@ void ExitSignals::watch()
     ::_exit(0);
 }
 
+bool ExitSignals::stopping()
+{
+    if (!m_watcher.joinable() && g_pipe[0] >= 0 && !m_stopping.load()) {
+        if (const int signal = drainPipe(); signal != 0)
+            stopNow(signal);
+    }
+    return m_stopping.load();
+}
+
 int ExitSignals::drainPipe()
 {
     unsigned char byte = 0;

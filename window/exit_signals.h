@@ -50,8 +50,9 @@ public:
     void attach(TickTimer *timer);
     void attach(StopGate *gate);
 
-    // Whether a signal asked the panel to end.
-    bool stopping() const { return m_stopping.load(); }
+    // Whether a signal asked the panel to end.  Without a watcher it reads the pipe
+    // itself, so a signal before the event loop runs still keeps the port unbound.
+    bool stopping();
 
 signals:
     // Emitted once, after the motor was stopped; from the watcher thread when there is one.

@@ -88,7 +88,8 @@ int main(int argc, char *argv[])
 {
     process_start::harden(); // before anything opens a descriptor or writes
     // The user's locale for the C library, as QApplication would take it later: the
-    // system's error words and the encoding lines are printed in, from the first line on.
+    // system's error words and the encoding of what is printed follow it from the first
+    // line on.
     std::setlocale(LC_ALL, "");
     i18n::load();            // the user's language, for every line from here on
 

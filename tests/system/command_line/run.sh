@@ -82,7 +82,7 @@ up() {
 # shellcheck source=../wait_for_end.sh
 . "$(dirname "$0")/../wait_for_end.sh"
 
-for signal in TERM INT HUP; do
+for signal in TERM INT HUP QUIT; do
     for on_exit in hold release; do
         name=sig-$signal-$on_exit
         start $name --port $port_a --on-exit $on_exit
