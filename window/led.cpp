@@ -54,6 +54,11 @@ bool pixelsMatchRgb32(xcb_connection_t *c)
     return false;
 }
 
+// Open Led::Batch scopes, and whether a copy has been held back by one.  The window's
+// thread alone draws indicators.
+int g_batchDepth = 0;
+xcb_connection_t *g_heldBack = nullptr;
+
 } // namespace
 
 // One indicator's pictures held by the X server, one pixmap per colour, and the graphics
@@ -103,7 +108,10 @@ public:
             return false;
         xcb_copy_area(m_c, pixmap, window, m_gc, 0, 0, 0, 0, static_cast<std::uint16_t>(picture.width()),
                       static_cast<std::uint16_t>(picture.height()));
-        xcb_flush(m_c);
+        if (g_batchDepth > 0)
+            g_heldBack = m_c;
+        else
+            xcb_flush(m_c);
         return true;
     }
 
@@ -147,6 +155,21 @@ private:
     xcb_gcontext_t m_gc = XCB_NONE;
     std::vector<std::pair<QRgb, xcb_pixmap_t>> m_pixmaps;
 };
+
+Led::Batch::Batch()
+{
+    ++g_batchDepth;
+}
+
+Led::Batch::~Batch()
+{
+    if (--g_batchDepth > 0 || !g_heldBack)
+        return;
+    // Only while the toolkit's connection still stands, as the pictures are freed.
+    if (x11Connection() == g_heldBack)
+        xcb_flush(g_heldBack);
+    g_heldBack = nullptr;
+}
 
 Led::Led(QWidget *parent)
     : QWidget(parent)
