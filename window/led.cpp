@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -165,10 +166,8 @@ Led::Batch::~Batch()
 {
     if (--g_batchDepth > 0 || !g_heldBack)
         return;
-    // Only while the toolkit's connection still stands, as the pictures are freed.
-    if (x11Connection() == g_heldBack)
-        xcb_flush(g_heldBack);
-    g_heldBack = nullptr;
+    // Held back within this scope, on the window's thread: the connection still stands.
+    xcb_flush(std::exchange(g_heldBack, nullptr));
 }
 
 Led::Led(QWidget *parent)
