@@ -151,6 +151,7 @@ frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent,
 frmVarelto::~frmVarelto()
 {
     tmr.stop(); // no step may reach a window that is going
+    delete m_mirrorNotifier; // before its eventfd closes
 }
 
 void frmVarelto::createControls()
