@@ -9,7 +9,8 @@
 // priority.  Then the whole panel on a private X server: stepping while that server is
 // stopped, before and after the stepping thread; its CPU and memory at 20 ms with the
 // window shown, its X server's share included; and the time from process start to its
-// first frame beside a bare Qt window's.  Prints a table, writes the samples as CSV and
+// first frame beside a bare Qt window's.  Its CPU is given as a multiple of a bare
+// timerfd loop's at the same period, measured at the same time.  Prints a table, writes the samples as CSV and
 // plots them with gnuplot.  Figures only: nothing here passes or fails.
 //
 //   varelto_bench [--quick] [--out DIR] [--no-window]
@@ -212,10 +213,50 @@ void printStallSummary(const DisplayStall &stall)
     out("  (target for the stepping thread: 0 dropped, longest gap within 1 ms of the period)\n");
 }
 
+// The panel's CPU as a multiple of a bare timerfd loop's, measured at the same time: a
+// wake-up's cost differs several times over from one machine, and one moment, to the
+// next; the ratio much less.
+void printCpu(const CpuFigures &cpu)
+{
+    const double bare = cpu.bare.cpuS;
+    const double steps = cpu.wallS * 1000 / cpu.periodMs;
+    const auto percent = [&](double s) { return s / cpu.wallS * 100; };
+    const auto ratio = [&](double s) { return bare > 0 ? s / bare : 0.0; };
+    out("CPU at %d ms with the window shown, %.1f s (%.0f steps) beside a bare timerfd loop at "
+        "the same period:\n",
+        cpu.periodMs, cpu.wallS, steps);
+    out("  panel / bare loop = %.2f (target <= 2.0); the panel %.3f %% of one core (%.3f s per "
+        "minute), the bare loop %.3f %%\n",
+        ratio(cpu.panel.cpuS), percent(cpu.panel.cpuS), cpu.panel.cpuS / cpu.wallS * 60, percent(bare));
+    out("  %-26s %9s %11s %16s\n", "", "% of core", "/ bare loop", "wake-ups a step");
+    const auto row = [&](const char *name, const CpuShare &s, bool wakes) {
+        out("  %-26s %9.3f %11.2f", name, percent(s.cpuS), ratio(s.cpuS));
+        if (wakes)
+            out(" %16.2f", static_cast<double>(s.wakeUps) / steps);
+        out("\n");
+    };
+    row("stepping thread", cpu.stepping, true);
+    row("window's thread", cpu.window, true);
+    row("the panel's other threads", cpu.others, true);
+    row("bare loop", cpu.bare, true);
+    if (cpu.serverS) {
+        row("X server (Xvfb)", {*cpu.serverS, 0}, false);
+        if (cpu.windowManagerS)
+            row("window manager (Openbox)", {*cpu.windowManagerS, 0}, false);
+        out("  the panel with its X server / bare loop = %.2f (%.3f %% of one core)\n",
+            ratio(cpu.panel.cpuS + *cpu.serverS), percent(cpu.panel.cpuS + *cpu.serverS));
+    }
+    out("  (target for the stepping thread alone: <= 1.2 x the bare loop)\n");
+    if (!cpu.priority.empty())
+        out("  its stepping thread: %s\n", cpu.priority.c_str());
+}
+
 void printPanel(const PanelPlace &place, const StartUpFigures &start, const CpuFigures &cpu)
 {
     out("\nThe whole panel (platform %s%s)\n", place.platform.c_str(),
-        place.server ? ", on the benchmark's own X server" : "");
+        place.server ? (place.server->windowManagerPid() > 0 ? ", on the benchmark's own X server under Openbox"
+                                                              : ", on the benchmark's own X server")
+                     : "");
     if (start.ok) {
         out("start-up to first frame, median of %d: panel %.1f ms, minimal Qt window %.1f ms, "
             "ratio %.2f (target <= 1.2)\n",
@@ -227,18 +268,10 @@ void printPanel(const PanelPlace &place, const StartUpFigures &start, const CpuF
         out("start-up to first frame: a probe failed\n");
     }
     if (!cpu.ok) {
-        out("CPU at 20 ms: the probe failed\n");
+        out("CPU at 20 ms: not measured (%s)\n", cpu.problem.c_str());
         return;
     }
-    const double share = cpu.cpuS / cpu.wallS * 100;
-    out("CPU at %d ms with the window shown: %.3f s per minute = %.2f %% of one core "
-        "(target < 1 %%; %ld steps in %.1f s)\n",
-        cpu.periodMs, cpu.cpuS / cpu.wallS * 60, share, cpu.steps, cpu.wallS);
-    if (cpu.serverS)
-        out("  with its X server's share: %.2f %% (the server %.2f %%)\n",
-            share + *cpu.serverS / cpu.wallS * 100, *cpu.serverS / cpu.wallS * 100);
-    if (!cpu.priority.empty())
-        out("  its stepping thread: %s\n", cpu.priority.c_str());
+    printCpu(cpu);
     out("peak resident memory of the panel: %.1f MiB\n", static_cast<double>(cpu.peakRssKb) / 1024);
 }
 
@@ -452,6 +485,8 @@ int main(int argc, char *argv[])
             place.platform = "xcb";
             place.display = server.display();
             place.server = &server;
+            if (!server.startWindowManager())
+                out("window manager: none on the benchmark's X server (Debian package openbox)\n");
             stall = runDisplayStall(place, server, n.stallLeadS, n.stallS, n.stallTailS);
             if (stall.ok) {
                 runs.insert(runs.end(), stall.runs.begin(), stall.runs.end());

@@ -5,8 +5,9 @@
 // priority where granted), with a probe.  Run by varelto_bench; prints key=value lines.
 //
 //   --first-frame              the time its first frame is out, then ends
-//   --cpu SECONDS              its CPU use and peak memory while it steps at 20 ms with
-//                              the window shown
+//   --cpu SECONDS              steps at 20 ms with the window shown for SECONDS after
+//                              it has settled, for the benchmark to read its threads'
+//                              CPU from /proc meanwhile; then its peak memory
 //   --stall-run SECONDS        steps at 20 ms through a port that only timestamps its
 //                              writes, for the benchmark to stop the X server meanwhile;
 //                              with --event-thread the steps run on the window's thread,
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -65,16 +67,6 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::int64_t> m_stamps;
 };
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const auto s = [](const timeval &tv) {
-        return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
-    };
-    return s(u.ru_utime) + s(u.ru_stime);
-}
 
 long peakResidentKb()
 {
@@ -153,10 +145,12 @@ int main(int argc, char *argv[])
     frmVarelto window(port, nullptr,
                       eventThread || !spareThread ? TickTimer::Delivery::EventThread
                                                   : TickTimer::Delivery::OwnThread);
+    say("pid", std::to_string(getpid()));
     if (const long stepper = window.timer().steppingThreadId()) {
         const std::string note = realtime::note(realtime::request(stepper));
         parallelPort.setNote(note);
         say("priority", note.substr(2)); // without the leading ", "
+        say("stepper_tid", std::to_string(stepper));
     }
     PortReports reports(parallelPort);
     if (!noPort && !stallRun) {
@@ -170,9 +164,6 @@ int main(int argc, char *argv[])
     if (firstFrame)
         return app.exec();
 
-    std::atomic<long> steps{0};
-    QObject::connect(&window.timer(), &TickTimer::Timer, &window.timer(), [&steps] { ++steps; },
-                     Qt::DirectConnection);
     if (!clickToFastest(window))
         return 1;
 
@@ -192,20 +183,12 @@ int main(int argc, char *argv[])
         return app.exec();
     }
 
-    double cpuStart = 0;
-    std::int64_t wallStart = 0;
-    long stepsStart = 0;
+    // Nothing of the probe's own runs on the steps: the benchmark counts them from /proc.
     QTimer::singleShot(kSettleMs, [&] {
-        cpuStart = cpuSeconds();
-        wallStart = monotonicNs();
-        stepsStart = steps;
-        say("measuring_ns", std::to_string(wallStart));
+        say("measuring_ns", std::to_string(monotonicNs()));
         QTimer::singleShot(static_cast<int>(seconds * 1000), [&] {
-            const double wall = static_cast<double>(monotonicNs() - wallStart) / 1e9;
-            std::printf("period_ms=%d\nwall_s=%.3f\nsteps=%ld\npeak_rss_kb=%ld\ncpu_s=%.4f\n",
-                        window.timer().Interval(), wall, steps - stepsStart, peakResidentKb(),
-                        cpuSeconds() - cpuStart);
-            std::fflush(stdout);
+            say("period_ms", std::to_string(window.timer().Interval()));
+            say("peak_rss_kb", std::to_string(peakResidentKb()));
             QCoreApplication::exit(0);
         });
     });

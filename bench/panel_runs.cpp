@@ -9,7 +9,11 @@
 #include <sstream>
 #include <thread>
 
+#include <csignal>
+#include <map>
+
 #include "child_process.h"
+#include "proc_times.h"
 #include "x_server.h"
 
 namespace {
@@ -110,33 +114,91 @@ StartUpFigures measureStartUp(const PanelPlace &place, int runs)
 CpuFigures measureCpu(const PanelPlace &place, double seconds)
 {
     CpuFigures f;
-    double serverFrom = 0, serverTo = 0;
-    const auto results = runChildren(
-        {{place.program("varelto_bench_panel"), place.probeArgs({"--cpu", std::to_string(seconds)}),
-          place.environment()}},
-        [&](std::size_t, const std::string &key, const std::string &) {
-            // The probe says when it starts and ends measuring itself: the server is
-            // read over the same time.
-            if (!place.server)
-                return;
-            if (key == "measuring_ns")
-                serverFrom = place.server->cpuSeconds();
-            else if (key == "wall_s")
-                serverTo = place.server->cpuSeconds();
+    // The probe steps on for a while after the stretch measured, the bare loop until it
+    // is ended then, or for as long as the panel may take to start and settle if the
+    // panel fails: both run all through it.
+    constexpr double kMarginS = 1.5;
+    constexpr double kStartS = 15;
+    const std::string period = "20";
+    const std::vector<ChildSpec> specs{
+        {place.program("varelto_bench_panel"), place.probeArgs({"--cpu", std::to_string(seconds + kMarginS)}),
+         place.environment()},
+        {place.program("varelto_bench_bare"), {period, std::to_string(seconds + kMarginS + kStartS)}, {}},
+    };
+    pid_t panelPid = 0, barePid = 0;
+    long stepperTid = 0;
+    std::thread reader;
+    std::map<pid_t, ThreadTimes> panelFrom, panelTo;
+    ThreadTimes bareFrom, bareTo;
+    double serverFrom = 0, serverTo = 0, wmFrom = 0, wmTo = 0;
+    std::int64_t fromNs = 0, toNs = 0;
+    const auto serverSeconds = [&](pid_t pid) {
+        return pid > 0 ? static_cast<double>(processTimesOf(pid).cpuNs) / 1e9 : 0.0;
+    };
+    runChildren(specs, [&](std::size_t which, const std::string &key, const std::string &value) {
+        if (key == "pid")
+            (which == 0 ? panelPid : barePid) = static_cast<pid_t>(std::stol(value));
+        else if (key == "stepper_tid")
+            stepperTid = std::stol(value);
+        else if (key == "period_ms")
+            f.periodMs = std::stoi(value);
+        else if (key == "peak_rss_kb")
+            f.peakRssKb = std::stol(value);
+        else if (key == "priority")
+            f.priority = value;
+        // The panel has settled: every process is read now and `seconds` later.
+        if (key != "measuring_ns" || panelPid <= 0 || barePid <= 0)
+            return;
+        reader = std::thread([&, seconds] {
+            const pid_t server = place.server ? place.server->pid() : 0;
+            const pid_t wm = place.server ? place.server->windowManagerPid() : 0;
+            fromNs = monotonicNs();
+            panelFrom = threadTimesOf(panelPid);
+            bareFrom = processTimesOf(barePid);
+            serverFrom = serverSeconds(server);
+            wmFrom = serverSeconds(wm);
+            sleepFor(seconds);
+            toNs = monotonicNs();
+            panelTo = threadTimesOf(panelPid);
+            bareTo = processTimesOf(barePid);
+            serverTo = serverSeconds(server);
+            wmTo = serverSeconds(wm);
+            kill(barePid, SIGTERM);
         });
-    const auto &c = results.front();
-    if (!c.ok || !c.values.count("cpu_s"))
+    });
+    if (reader.joinable())
+        reader.join();
+    else if (barePid > 0)
+        kill(barePid, SIGTERM);
+
+    if (panelTo.empty() || bareTo.cpuNs == 0) {
+        f.problem = panelPid <= 0 ? "the panel probe did not start"
+                  : barePid <= 0  ? "the bare loop did not start"
+                                  : "a process ended before the measurement did";
         return f;
-    f.ok = true;
-    f.periodMs = std::stoi(c.values.at("period_ms"));
-    f.wallS = std::stod(c.values.at("wall_s"));
-    f.cpuS = std::stod(c.values.at("cpu_s"));
-    f.steps = std::stol(c.values.at("steps"));
-    f.peakRssKb = std::stol(c.values.at("peak_rss_kb"));
-    if (const auto it = c.values.find("priority"); it != c.values.end())
-        f.priority = it->second;
-    if (place.server)
+    }
+    const auto share = [](const ThreadTimes &from, const ThreadTimes &to) {
+        return CpuShare{static_cast<double>(to.cpuNs - from.cpuNs) / 1e9, to.wakeUps - from.wakeUps};
+    };
+    for (const auto &[tid, to] : panelTo) {
+        const auto it = panelFrom.find(tid);
+        const CpuShare s = share(it != panelFrom.end() ? it->second : ThreadTimes{}, to);
+        CpuShare &into = tid == stepperTid ? f.stepping : tid == panelPid ? f.window : f.others;
+        into.cpuS += s.cpuS;
+        into.wakeUps += s.wakeUps;
+        f.panel.cpuS += s.cpuS;
+        f.panel.wakeUps += s.wakeUps;
+    }
+    f.bare = share(bareFrom, bareTo);
+    f.wallS = static_cast<double>(toNs - fromNs) / 1e9;
+    if (place.server) {
         f.serverS = serverTo - serverFrom;
+        if (place.server->windowManagerPid() > 0)
+            f.windowManagerS = wmTo - wmFrom;
+    }
+    f.ok = f.periodMs > 0;
+    if (!f.ok)
+        f.problem = "the panel probe failed";
     return f;
 }
 

@@ -38,15 +38,28 @@ struct StartUpFigures
 };
 StartUpFigures measureStartUp(const PanelPlace &place, int runs);
 
-// CPU and memory while the panel steps at 20 ms with its window shown.
+// CPU and memory while the panel steps at 20 ms with its window shown, beside a bare
+// timerfd loop at the same period (varelto_bench_bare) running at the same time: what a
+// wake-up alone costs on this machine at this moment.  Every figure is read from /proc
+// by the benchmark over the same stretch of time.
+struct CpuShare
+{
+    double cpuS = 0;
+    long wakeUps = 0;
+};
 struct CpuFigures
 {
     bool ok = false;
+    std::string problem;
     int periodMs = 0;
     double wallS = 0;
-    double cpuS = 0;                // the panel's process
-    std::optional<double> serverS;  // its X server's over the same time, if it is ours
-    long steps = 0;
+    CpuShare panel;                 // its process, every thread
+    CpuShare stepping;              // the stepping thread
+    CpuShare window;                // the window's thread (the main thread)
+    CpuShare others;                // the rest: Qt's X event reader, D-Bus
+    CpuShare bare;                  // the bare loop
+    std::optional<double> serverS;  // its X server's, if it is ours
+    std::optional<double> windowManagerS;
     long peakRssKb = 0;
     std::string priority;           // what its stepping thread was granted
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -26,8 +27,50 @@ constexpr int kStartTimeoutMs = 10000;
 
 } // namespace
 
+extern char **environ;
+
+namespace {
+
+// Forked and executed with its standard error on /dev/null; dies with the benchmark.
+pid_t spawnQuiet(std::vector<std::string> args, const std::string &display)
+{
+    // Made before fork: after it only system calls.
+    std::vector<std::string> env{"DISPLAY=" + display};
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            env.emplace_back(*e);
+    std::vector<char *> argv, envp;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+} // namespace
+
 XServer::~XServer()
 {
+    if (m_wmPid > 0) {
+        kill(m_wmPid, SIGTERM);
+        waitpid(m_wmPid, nullptr, 0);
+    }
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGCONT);
@@ -102,6 +145,25 @@ bool XServer::start()
         return false;
     }
     m_display = ":" + number.substr(0, number.find('\n'));
+    return true;
+}
+
+bool XServer::startWindowManager()
+{
+    const std::string openbox = QStandardPaths::findExecutable(QStringLiteral("openbox")).toStdString();
+    if (m_pid <= 0 || openbox.empty())
+        return false;
+    const pid_t pid = spawnQuiet({openbox, "--sm-disable"}, m_display);
+    if (pid <= 0)
+        return false;
+    m_wmPid = pid;
+    // It takes the screen within a few hundred milliseconds; a window shown before that
+    // is framed as it starts.
+    usleep(500'000);
+    if (waitpid(pid, nullptr, WNOHANG) != 0) {
+        m_wmPid = 0;
+        return false;
+    }
     return true;
 }
 

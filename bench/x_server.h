@@ -23,6 +23,12 @@ public:
     const std::string &display() const { return m_display; } // ":N"
     const std::string &problem() const { return m_problem; }
 
+    // Starts Openbox on it, as the panel runs on a desktop: its frame round the window,
+    // its own share of the X server.  False if there is none (Debian package openbox).
+    bool startWindowManager();
+    pid_t pid() const { return m_pid; }
+    pid_t windowManagerPid() const { return m_wmPid; }
+
     void stop();      // SIGSTOP: the server reads and draws nothing until continued
     void resume();    // SIGCONT
     // User plus system CPU time the server has used so far, in seconds.
@@ -30,6 +36,7 @@ public:
 
 private:
     pid_t m_pid = 0;
+    pid_t m_wmPid = 0;
     std::string m_display;
     std::string m_problem;
 };

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QThread>
@@ -139,6 +140,10 @@ frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent,
     setFixedSize(kClientArea);
 
     createControls();
+    if (m_mirrorSignal.fd() >= 0) {
+        m_mirrorNotifier = new QSocketNotifier(m_mirrorSignal.fd(), QSocketNotifier::Read, this);
+        connect(m_mirrorNotifier, &QSocketNotifier::activated, this, &frmVarelto::mirrorPhase);
+    }
     // Direct: on the stepping thread the step runs there, not queued behind the display.
     connect(&tmr, &TickTimer::Timer, this, &frmVarelto::tmr_Timer, Qt::DirectConnection);
 }
@@ -146,6 +151,7 @@ frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent,
 frmVarelto::~frmVarelto()
 {
     tmr.stop(); // no step may reach a window that is going
+    delete m_mirrorNotifier; // before its eventfd closes
 }
 
 void frmVarelto::createControls()
@@ -217,7 +223,14 @@ void frmVarelto::paint(std::int16_t index, ColourNumber colour)
         showColour(static_cast<std::size_t>(index), colour);
         return;
     }
-    if (!m_mirrorQueued.exchange(true))
+    // A step paints its old phase grey before it moves Posicion and paints the new one
+    // lit.  The repaint draws from Posicion, so only the lit paint has something new to
+    // show; queued at the grey one too, it could wake the window's thread twice a step.
+    if (colour == colour::kGrey || m_mirrorQueued.exchange(true))
+        return;
+    if (m_mirrorNotifier)
+        m_mirrorSignal.notify();
+    else // out of descriptors
         QMetaObject::invokeMethod(this, &frmVarelto::mirrorPhase, Qt::QueuedConnection);
 }
 
@@ -225,7 +238,10 @@ void frmVarelto::paint(std::int16_t index, ColourNumber colour)
 // them, however many came since the last repaint.
 void frmVarelto::mirrorPhase()
 {
+    m_mirrorSignal.drain();
     m_mirrorQueued.store(false);
+    // The X server is sent the two recoloured indicators in one write.
+    const Led::Batch oneWrite;
     const auto shown = m_ring.shownColours();
     for (std::size_t i = 0; i < shown.size(); ++i)
         showColour(i, shown[i]);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "change_signal.h"
 #include "colour.h"
 #include "indicators.h"
 #include "modfunciones.h"
@@ -19,6 +20,7 @@ class Led;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSocketNotifier;
 
 // The panel's one window.  It owns all state for its whole life: the phase ring (its
 // tables, Posicion, Sentido) and the step timer `tmr`, the only holder of the period.
@@ -83,6 +85,10 @@ private:
     // Set by the stepping thread when the indicators are behind; one repaint is queued
     // however many steps came meanwhile.
     std::atomic<bool> m_mirrorQueued{false};
+    // How the stepping thread queues it: one write to an eventfd the window's thread
+    // watches, with nothing allocated and no lock taken on the step.
+    ChangeSignal m_mirrorSignal;
+    QSocketNotifier *m_mirrorNotifier = nullptr;
 
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;

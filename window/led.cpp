@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -53,6 +54,11 @@ bool pixelsMatchRgb32(xcb_connection_t *c)
     }
     return false;
 }
+
+// Open Led::Batch scopes, and whether a copy has been held back by one.  The window's
+// thread alone draws indicators.
+int g_batchDepth = 0;
+xcb_connection_t *g_heldBack = nullptr;
 
 } // namespace
 
@@ -103,7 +109,10 @@ public:
             return false;
         xcb_copy_area(m_c, pixmap, window, m_gc, 0, 0, 0, 0, static_cast<std::uint16_t>(picture.width()),
                       static_cast<std::uint16_t>(picture.height()));
-        xcb_flush(m_c);
+        if (g_batchDepth > 0)
+            g_heldBack = m_c;
+        else
+            xcb_flush(m_c);
         return true;
     }
 
@@ -147,6 +156,19 @@ private:
     xcb_gcontext_t m_gc = XCB_NONE;
     std::vector<std::pair<QRgb, xcb_pixmap_t>> m_pixmaps;
 };
+
+Led::Batch::Batch()
+{
+    ++g_batchDepth;
+}
+
+Led::Batch::~Batch()
+{
+    if (--g_batchDepth > 0 || !g_heldBack)
+        return;
+    // Held back within this scope, on the window's thread: the connection still stands.
+    xcb_flush(std::exchange(g_heldBack, nullptr));
+}
 
 Led::Led(QWidget *parent)
     : QWidget(parent)

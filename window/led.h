@@ -51,6 +51,18 @@ public:
     // Whether the pictures are shown from the X server's copies.
     bool drawsOnServer() const { return m_server != nullptr; }
 
+    // While one lives (on the window's thread), indicators recoloured on the X server
+    // hold their copy requests back and send them together when it ends: one write to
+    // the server for all of them instead of one each.
+    class Batch
+    {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+    };
+
 protected:
     // None while the indicator draws on the X server itself.
     QPaintEngine *paintEngine() const override;

@@ -198,11 +198,9 @@ void TickTimer::setEnabled(bool on)
 
 void TickTimer::service()
 {
-    if (m_fd >= 0) {
-        // Drain the expiry count; how many periods passed is the schedule's business.
-        std::uint64_t expiries = 0;
-        [[maybe_unused]] const auto n = ::read(m_fd, &expiries, sizeof expiries);
-    }
+    // The expiry count is not read: every way out of here re-arms the timerfd, which
+    // clears it, and how many periods passed is the schedule's business.  One system
+    // call less per step.
     std::lock_guard lock(m_lock);
     if (m_halted.load()) {
         disarm();
