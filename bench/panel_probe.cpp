@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Varelto developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The panel as its main() starts it (steps on a stepping thread of their own, real-time
-// priority where granted), with a probe.  Run by varelto_bench; prints key=value lines.
+// The panel started by the very function its main() is (steps on a stepping thread of
+// their own, real-time priority where granted), watched through a probe.  Run by
+// varelto_bench; prints key=value lines, among them when each stage of the start was
+// reached (stage_*_ns) and the first frame was out (first_frame_ns).
 //
 //   --first-frame              the time its first frame is out, then ends
 //   --cpu SECONDS              steps at 20 ms with the window shown for SECONDS after
@@ -24,18 +26,14 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "display_check.h"
 #include "first_frame.h"
-#include "fonts.h"
 #include "frmvarelto.h"
-#include "i18n.h"
+#include "panel_start.h"
 #include "parallel_port.h"
-#include "port_reports.h"
-#include "process_start.h"
-#include "realtime.h"
 #include "step_run.h"
 
 namespace {
@@ -99,6 +97,24 @@ constexpr int kSettleMs = 1000;
 
 } // namespace
 
+// Each stage of the start, as a key the benchmark reads for its timeline.
+const char *stageKey(panel_start::Stage stage)
+{
+    switch (stage) {
+    case panel_start::Stage::DisplaySettled:
+        return "stage_display_ns";
+    case panel_start::Stage::Application:
+        return "stage_application_ns";
+    case panel_start::Stage::Fonts:
+        return "stage_fonts_ns";
+    case panel_start::Stage::PortBound:
+        return "stage_port_ns";
+    case panel_start::Stage::Shown:
+        return "stage_shown_ns";
+    }
+    return "stage_ns";
+}
+
 int main(int argc, char *argv[])
 {
     const std::string mode = argc > 1 ? argv[1] : "";
@@ -115,82 +131,62 @@ int main(int argc, char *argv[])
     // Keeps a smoke run from moving a motor that happens to hang on the port.
     const bool noPort = std::strcmp(argv[argc - 1], "--no-port") == 0;
 
-    // As main() does it.
-    process_start::harden();
-    i18n::load();
-    display_check::KeptConnection displayFound;
-    if (const QString problem = display_check::settle({}, {}, displayFound); !problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 1;
-    }
-    bool spareThread = false;
-    if (!process_start::enoughThreads(spareThread))
-        return 1;
-    frmVarelto::beforeApplication();
-    fonts::WarmUp fontSystem(spareThread);
-    QApplication app(argc, argv);
-    displayFound.release();
-    i18n::install();
-    fontSystem.wait();
-    FirstFrameProbe probe(firstFrame);
-
-    // As main() does it.
-    QApplication::setApplicationName(QStringLiteral("Varelto"));
-    ParallelPort parallelPort;
     NoPort noPortAtAll;
     StampingPort stamping;
-    modFunciones::Out32Routine &port = stallRun ? static_cast<modFunciones::Out32Routine &>(stamping)
-                                     : noPort   ? static_cast<modFunciones::Out32Routine &>(noPortAtAll)
-                                                : parallelPort;
-    frmVarelto window(port, nullptr,
-                      eventThread || !spareThread ? TickTimer::Delivery::EventThread
-                                                  : TickTimer::Delivery::OwnThread);
-    say("pid", std::to_string(getpid()));
-    if (const long stepper = window.timer().steppingThreadId()) {
-        const std::string note = realtime::note(realtime::request(stepper));
-        parallelPort.setNote(note);
-        say("priority", note.substr(2)); // without the leading ", "
-        say("stepper_tid", std::to_string(stepper));
-    }
-    PortReports reports(parallelPort);
-    if (!noPort && !stallRun) {
-        QObject::connect(&reports, &PortReports::statusChanged, &window, &frmVarelto::showPortStatus);
-        reports.collect();
-    }
-    // Two panels stepping at once on one X server: side by side, not one over the other.
-    if (eventThread)
-        window.move(window.pos() + QPoint(300, 0));
-    window.show();
-    if (firstFrame)
-        return app.exec();
+    std::optional<FirstFrameProbe> frame;
 
-    if (!clickToFastest(window))
-        return 1;
-
-    if (stallRun) {
-        QTimer::singleShot(kSettleMs, [&] {
-            say("recording_ns", std::to_string(monotonicNs()));
-            QTimer::singleShot(static_cast<int>(seconds * 1000), [&] {
-                window.timer().stop();
-                std::string list;
-                for (const auto t : stamping.stamps())
-                    list += (list.empty() ? "" : ",") + std::to_string(t);
+    // The panel's own start, with the probe's options taken off its command line.
+    panel_start::Probe probe;
+    probe.port = stallRun ? static_cast<modFunciones::Out32Routine *>(&stamping)
+               : noPort   ? static_cast<modFunciones::Out32Routine *>(&noPortAtAll)
+                          : nullptr;
+    probe.stepsOnWindowThread = eventThread;
+    probe.reached = [&](panel_start::Stage stage) {
+        say(stageKey(stage), std::to_string(monotonicNs()));
+        if (stage == panel_start::Stage::Application)
+            frame.emplace(firstFrame);
+    };
+    probe.running = [&](frmVarelto &window, ParallelPort &port) {
+        say("pid", std::to_string(getpid()));
+        if (const long stepper = window.timer().steppingThreadId()) {
+            const std::string note = port.status().note;
+            say("priority", note.size() > 2 ? note.substr(2) : note); // without the leading ", "
+            say("stepper_tid", std::to_string(stepper));
+        }
+        // Two panels stepping at once on one X server: side by side, not one over the other.
+        if (eventThread)
+            window.move(window.pos() + QPoint(300, 0));
+        if (firstFrame)
+            return true;
+        if (!clickToFastest(window))
+            return false;
+        if (stallRun) {
+            QTimer::singleShot(kSettleMs, &window, [&window, &stamping, seconds] {
+                say("recording_ns", std::to_string(monotonicNs()));
+                QTimer::singleShot(static_cast<int>(seconds * 1000), &window, [&window, &stamping] {
+                    window.timer().stop();
+                    std::string list;
+                    for (const auto t : stamping.stamps())
+                        list += (list.empty() ? "" : ",") + std::to_string(t);
+                    say("period_ms", std::to_string(window.timer().Interval()));
+                    say("steps_ns", list);
+                    QCoreApplication::exit(0);
+                });
+            });
+            return true;
+        }
+        // Nothing of the probe's own runs on the steps: the benchmark counts them from /proc.
+        QTimer::singleShot(kSettleMs, &window, [&window, seconds] {
+            say("measuring_ns", std::to_string(monotonicNs()));
+            QTimer::singleShot(static_cast<int>(seconds * 1000), &window, [&window] {
                 say("period_ms", std::to_string(window.timer().Interval()));
-                say("steps_ns", list);
+                say("peak_rss_kb", std::to_string(peakResidentKb()));
                 QCoreApplication::exit(0);
             });
         });
-        return app.exec();
-    }
-
-    // Nothing of the probe's own runs on the steps: the benchmark counts them from /proc.
-    QTimer::singleShot(kSettleMs, [&] {
-        say("measuring_ns", std::to_string(monotonicNs()));
-        QTimer::singleShot(static_cast<int>(seconds * 1000), [&] {
-            say("period_ms", std::to_string(window.timer().Interval()));
-            say("peak_rss_kb", std::to_string(peakResidentKb()));
-            QCoreApplication::exit(0);
-        });
-    });
-    return app.exec();
+        return true;
+    };
+    (void)cpu;
+    char *panelArgv[] = {argv[0], nullptr};
+    return panel_start::run(1, panelArgv, probe);
 }

@@ -26,15 +26,29 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-std::optional<double> firstFrameMs(const PanelPlace &place, const char *program,
-                                   std::vector<std::string> args)
+// Milliseconds from the start to each key the probe said (first_frame_ns, stage_*_ns),
+// or nothing when the first frame was not seen.
+std::optional<std::map<std::string, double>> startUpRun(const PanelPlace &place, const char *program,
+                                                        std::vector<std::string> args)
 {
     const auto results = runChildren({{place.program(program), std::move(args), place.environment()}});
     const auto &c = results.front();
-    const auto it = c.values.find("first_frame_ns");
-    if (!c.ok || it == c.values.end())
+    if (!c.ok || !c.values.contains("first_frame_ns"))
         return std::nullopt;
-    return static_cast<double>(std::stoll(it->second) - c.spawnedNs) / 1e6;
+    std::map<std::string, double> ms;
+    for (const auto &[key, value] : c.values) {
+        if (key == "first_frame_ns" || key.starts_with("stage_"))
+            ms[key] = static_cast<double>(std::stoll(value) - c.spawnedNs) / 1e6;
+    }
+    return ms;
+}
+
+std::optional<double> firstFrameMs(const PanelPlace &place, const char *program,
+                                   std::vector<std::string> args)
+{
+    if (const auto run = startUpRun(place, program, std::move(args)))
+        return run->at("first_frame_ns");
+    return std::nullopt;
 }
 
 std::vector<std::int64_t> numbers(const std::string &list)
@@ -95,10 +109,14 @@ StartUpFigures measureStartUp(const PanelPlace &place, int runs)
     StartUpFigures f;
     f.runs = runs;
     std::vector<double> panel, minimal, label;
+    std::map<std::string, std::vector<double>> stages;
     // Alternating, so that all three see the same machine.
     for (int i = 0; i < runs; ++i) {
-        if (const auto ms = firstFrameMs(place, "varelto_bench_panel", place.probeArgs({"--first-frame"})))
-            panel.push_back(*ms);
+        if (const auto run = startUpRun(place, "varelto_bench_panel", place.probeArgs({"--first-frame"}))) {
+            panel.push_back(run->at("first_frame_ns"));
+            for (const auto &[key, ms] : *run)
+                stages[key].push_back(ms);
+        }
         if (const auto ms = firstFrameMs(place, "varelto_bench_minimal", {"--first-frame"}))
             minimal.push_back(*ms);
         if (const auto ms = firstFrameMs(place, "varelto_bench_minimal", {"--first-frame", "--label"}))
@@ -108,6 +126,12 @@ StartUpFigures measureStartUp(const PanelPlace &place, int runs)
     f.panelMs = median(panel);
     f.minimalMs = median(minimal);
     f.labelMs = median(label);
+    // The panel's own start, stage by stage, in the order the stages come.
+    for (const char *key : {"stage_display_ns", "stage_application_ns", "stage_fonts_ns", "stage_port_ns",
+                            "stage_shown_ns", "first_frame_ns"}) {
+        if (const auto it = stages.find(key); it != stages.end())
+            f.timeline.emplace_back(key, median(it->second));
+    }
     return f;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "step_run.h"
@@ -35,6 +36,9 @@ struct StartUpFigures
     double panelMs = 0;
     double minimalMs = 0; // a bare Qt window of the panel's size
     double labelMs = 0;   // the same with one text label
+    // The panel's start, median ms from exec to each stage: the display settled, Qt
+    // started, the fonts, the port bound, the window shown, the first frame out.
+    std::vector<std::pair<std::string, double>> timeline;
 };
 StartUpFigures measureStartUp(const PanelPlace &place, int runs);
 
