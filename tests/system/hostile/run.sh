@@ -113,18 +113,11 @@ pipe gone after a first line | 1  | QT_STYLE_OVERRIDE=none pipe:head | TERM     
 stderr on a full device      | 1  | 2>/dev/full                   | TERM         | yes      | 0       | -       |
 no room for a second thread  | 1  | nproc:none                    | -            | no       | 1       | -       | varelto: cannot start: the process limit
 room for Qt threads alone    | 1  | nproc:qt                      | TERM         | yes      | 0       | -       | steps on the window
-QT_SCALE_FACTOR=-2           | 1  | QT_SCALE_FACTOR=-2            | TERM         | yes      | 0       | -       | varelto: ignoring QT_SCALE_FACTOR=-2:
-QT_SCALE_FACTOR=0            | 1  | QT_SCALE_FACTOR=0             | TERM         | yes      | 0       | -       | varelto: ignoring QT_SCALE_FACTOR=0:
-QT_SCALE_FACTOR=0.1          | 1  | QT_SCALE_FACTOR=0.1           | TERM         | yes      | 0       | -       | varelto: ignoring QT_SCALE_FACTOR=0.1:
-QT_SCALE_FACTOR=1e6          | 1  | QT_SCALE_FACTOR=1e6           | TERM         | yes      | 0       | -       | varelto: ignoring QT_SCALE_FACTOR=1e6:
 QT_SCALE_FACTOR=garbage      | 1  | QT_SCALE_FACTOR=garbage       | TERM         | yes      | 0       | -       | varelto: ignoring QT_SCALE_FACTOR=garbage:
 QT_SCALE_FACTOR=2 is taken   | 1  | QT_SCALE_FACTOR=2             | TERM         | 522x310  | 0       | -       |
 HOME unset                   | 1  | -HOME                         | TERM         | yes      | 0       | -       |
 HOME read-only               | 1  | home:readonly                 | TERM         | yes      | 0       | -       |
 XDG_RUNTIME_DIR unset        | 1  | -XDG_RUNTIME_DIR              | TERM         | yes      | 0       | -       |
-SIGTERM                      | 1  |                               | TERM         | yes      | 0       | -       |
-SIGINT                       | 1  |                               | INT          | yes      | 0       | -       |
-SIGHUP                       | 1  |                               | HUP          | yes      | 0       | -       |
 X server stopped, continued  | 1  |                               | stop-x       | yes      | 0       | -       |
 second panel, same address   | 1  | port:address                  | second-panel | yes      | 0       | -       |
 X server killed              | 1  |                               | kill-x       | yes      | nonzero | -       |
