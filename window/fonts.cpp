@@ -11,6 +11,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <clocale>
+#include <locale.h>
+
 #include <system_error>
 
 namespace fonts {
@@ -27,19 +30,33 @@ const QStringList kCloseSans = {
 constexpr qreal kSmallestPointSize = 4.0;
 constexpr qreal kShrinkStep = 0.25;
 
+// fontconfig reads its configuration with the C library's character functions, which
+// under the user's UTF-8 locale cost several times what they cost under "C" (seen on an
+// emulated CPU: 8 s against 1.5 s); nothing it reads at start depends on the locale.
+void initFontconfig()
+{
+    const locale_t plain = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const locale_t before = plain ? uselocale(plain) : locale_t(nullptr);
+    FcInit();
+    if (plain) {
+        uselocale(before);
+        freelocale(plain);
+    }
+}
+
 } // namespace
 
 WarmUp::WarmUp(bool ownThread)
 {
     if (ownThread) {
         try {
-            m_thread = std::thread([] { FcInit(); });
+            m_thread = std::thread([] { initFontconfig(); });
             return;
         } catch (const std::system_error &) {
             // No thread to be had (a process limit, say): the same work, on this thread.
         }
     }
-    FcInit();
+    initFontconfig();
 }
 
 WarmUp::~WarmUp()
