@@ -64,51 +64,52 @@ int left(Clock::time_point deadline)
     return ms > 0 ? static_cast<int>(ms) : 0;
 }
 
-bool waitFor(int fd, short events, Clock::time_point deadline)
+// How one step of the exchange ended: done, the peer gone (hung up, reset), or out of time.
+enum class Exchange { Done, Closed, TimedOut };
+
+Exchange waitFor(int fd, short events, Clock::time_point deadline)
 {
     pollfd p{fd, events, 0};
     for (;;) {
         const int n = ::poll(&p, 1, left(deadline));
         if (n > 0)
-            return (p.revents & events) != 0;
+            return (p.revents & events) != 0 ? Exchange::Done : Exchange::Closed; // POLLHUP, POLLERR
         if (n == 0 || errno != EINTR)
-            return false;
+            return Exchange::TimedOut;
     }
 }
 
-bool sendAll(int fd, const QByteArray &bytes, Clock::time_point deadline)
+Exchange sendAll(int fd, const QByteArray &bytes, Clock::time_point deadline)
 {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        if (!waitFor(fd, POLLOUT, deadline))
-            return false;
+        if (const Exchange ready = waitFor(fd, POLLOUT, deadline); ready != Exchange::Done)
+            return ready;
         const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<std::size_t>(bytes.size() - sent),
                                  MSG_NOSIGNAL);
         if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return false;
+            return Exchange::Closed; // EPIPE, ECONNRESET: a bus that hung up on us
         if (n > 0)
             sent += n;
     }
-    return true;
+    return Exchange::Done;
 }
-
-enum class Received { Whole, Closed, TimedOut };
 
 // Reads until `enough` says the bytes so far are a whole answer.
 template <typename Enough>
-Received receive(int fd, QByteArray &got, Clock::time_point deadline, Enough enough)
+Exchange receive(int fd, QByteArray &got, Clock::time_point deadline, Enough enough)
 {
     char buffer[512];
     while (!enough(got)) {
-        if (!waitFor(fd, POLLIN, deadline))
-            return Received::TimedOut;
+        if (const Exchange ready = waitFor(fd, POLLIN, deadline); ready == Exchange::TimedOut)
+            return ready;
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-            return Received::Closed;
+            return Exchange::Closed;
         if (n > 0)
             got.append(buffer, n);
     }
-    return Received::Whole;
+    return Exchange::Done;
 }
 
 void pad(QByteArray &m, int alignment)
@@ -180,15 +181,21 @@ Answer probeOne(const QByteArray &address, Clock::time_point deadline)
     const auto line = [](const QByteArray &bytes) { return bytes.contains("\r\n"); };
     // A bus that refuses us, by its words or by hanging up, answers too: libdbus then
     // fails at once.  Only one that says nothing in time is silent.
-    if (sendAll(fd, QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n", deadline)) {
-        const Received authenticated = receive(fd, got, deadline, line);
-        if (authenticated == Received::Closed || (authenticated == Received::Whole && !got.startsWith("OK "))) {
+    const Exchange asked = sendAll(fd, QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n", deadline);
+    if (asked == Exchange::Closed) {
+        answer = Answer::Answers;
+    } else if (asked == Exchange::Done) {
+        const Exchange authenticated = receive(fd, got, deadline, line);
+        if (authenticated == Exchange::Closed || (authenticated == Exchange::Done && !got.startsWith("OK "))) {
             answer = Answer::Answers;
-        } else if (authenticated == Received::Whole && sendAll(fd, QByteArray("BEGIN\r\n") + hello(), deadline)) {
+        } else if (authenticated == Exchange::Done) {
+            const Exchange begun = sendAll(fd, QByteArray("BEGIN\r\n") + hello(), deadline);
             got.clear();
             // The reply's fixed header: a method return (2) or an error (3).
-            const Received greeted = receive(fd, got, deadline, [](const QByteArray &b) { return b.size() >= 16; });
-            if (greeted == Received::Closed || (greeted == Received::Whole && (got[1] == 2 || got[1] == 3)))
+            const Exchange greeted = begun == Exchange::Done
+                ? receive(fd, got, deadline, [](const QByteArray &b) { return b.size() >= 16; })
+                : begun;
+            if (greeted == Exchange::Closed || (greeted == Exchange::Done && (got[1] == 2 || got[1] == 3)))
                 answer = Answer::Answers;
         }
     }
