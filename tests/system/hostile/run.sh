@@ -277,9 +277,8 @@ window_of() {
 
 size_of() { xwininfo -id "$1" 2>/dev/null | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w "x" h }'; }
 
-# Whether the indicators step: two different complete looks within 2 s.
-# Up to six seconds: at 300 ms a step the indicators change within one, but on a busy
-# machine each look at the screen can take most of a second.
+# Whether the indicators step: two different complete looks within 6 s.  At 300 ms a
+# step they change within one, but on a busy machine a look can take most of a second.
 stepping() {
     local first="" p deadline=$((SECONDS + 6))
     while [ $SECONDS -le $deadline ]; do
