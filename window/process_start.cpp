@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "i18n.h"
@@ -120,8 +122,16 @@ std::optional<QString> limitsProblem(int threads)
 bool enoughRoom(int threads)
 {
     const auto problem = limitsProblem(threads);
-    if (!problem)
+    if (!problem) {
+        // Under an address-space limit, glibc's malloc would reserve 64 MiB of it for each
+        // thread that allocates; a few threads use up a limit the panel otherwise fits in,
+        // and an allocation on the window's thread then fails (its repaints stop).  One
+        // arena serves a panel whose threads hardly allocate.
+        rlimit space{};
+        if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+            ::mallopt(M_ARENA_MAX, 1);
         return true;
+    }
     user_lines::tell(*problem);
     return false;
 }
