@@ -11,7 +11,6 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <clocale>
 #include <locale.h>
 
 #include <system_error>

@@ -77,10 +77,7 @@ Message holderWords(const std::vector<std::string> &holders)
     }
     if (holders.empty())
         return Message(QT_TRANSLATE_NOOP("PortStatus", "another driver or program"));
-    std::string names;
-    for (const auto &name : holders)
-        names += (names.empty() ? "" : ", ") + name;
-    return Message(QT_TRANSLATE_NOOP("PortStatus", "another driver (%1)"), {plain(names)});
+    return Message(QT_TRANSLATE_NOOP("PortStatus", "another driver (%1)"), {plain(joined(holders))});
 }
 
 // The chips a user could drive instead, and the form of the command: the lines are theirs
@@ -143,7 +140,8 @@ Message describeMessage(const PortProblem &p)
         line = p.gpio
             ? Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: lines of %1 are in use by %2; "
                                                       "close it or choose other lines"),
-                      {device, plain(p.holders.empty() ? std::string("another program") : joined(p.holders))})
+                      {device, p.holders.empty() ? Message(QT_TRANSLATE_NOOP("PortStatus", "another driver or program"))
+                                          : plain(joined(p.holders))})
             : Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: %1 is held by %2"),
                       {plain(deviceWhere(p.device, p.address, p.addressKnown)), holderWords(p.holders)});
         break;
