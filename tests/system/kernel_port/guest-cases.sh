@@ -251,7 +251,7 @@ lines_in() { wc -l <"$1" 2>/dev/null || echo 0; }
 # Waits until the last five steps in the sampler record FILE each came within MS
 # milliseconds of the one before, for at most wait_limit seconds.
 wait_for_steps_within() {
-    local file=$1 ms=$2 deadline=$((SECONDS + wait_limit))
+    local file=$1 ms=$2 deadline=$((SECONDS + ${3:-$wait_limit}))
     until tail -n 6 "$file" 2>/dev/null |
         awk -v us="$(($2 * 1000))" 'NR > 1 && $1 - t > us { slow = 1 } { t = $1 } END { exit !(NR == 6 && !slow) }'; do
         [ $SECONDS -lt $deadline ] || { say "the steps in $file never came within $ms ms"; return 1; }
@@ -465,15 +465,25 @@ if [ -n "$PROGRAM" ]; then
     done
     stall_window=$(window_of stalled)
     fact stall-window "${stall_window:-none}"
-    if [ -n "$stall_window" ]; then
+    click_plus() {
         DISPLAY=:$display_number xdotool mousemove --window "$stall_window" "$PLUS_BUTTON_X" "$PLUS_BUTTON_Y" \
             click --repeat "$PLUS_CLICKS" --delay 50 1 2>>"$out/stalled.xdotool"
         fact plus-sent $?
-    fi
+    }
+    [ -n "$stall_window" ] && click_plus
     end_panels TERM rt-limit rt-none
-    # Half as long again as a step, for the emulated CPU's lateness.
-    [ -n "$stall_window" ] &&
-        wait_for_steps_within "$out/stepping.0x378.samples" $((SHORTEST_PERIOD_MS * 3 / 2)) && mark stall.fast
+    # Half as long again as a step, for the emulated CPU's lateness.  Clicks sent while a
+    # busy host holds the emulated CPU up can miss a window still settling (seen: 12 of
+    # 17 landed); more clicks on + at the shortest period change nothing, so a few more
+    # rounds are sent until the steps come that fast.
+    if [ -n "$stall_window" ]; then
+        for round in 1 2 3; do
+            wait_for_steps_within "$out/stepping.0x378.samples" $((SHORTEST_PERIOD_MS * 3 / 2)) 20 &&
+                { mark stall.fast; break; }
+            [ $round -lt 3 ] && click_plus
+        done
+        fact plus-rounds "$round"
+    fi
     sleep 0.5
     mark stall.start
     kill -STOP "$xvfb_pid"

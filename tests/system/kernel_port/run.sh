@@ -43,6 +43,8 @@ done
 
 # The step period (ms) the panel is brought to before its display stalls: the shortest.
 readonly stall_period=20
+# Clicks on + in one round: from 300 ms, three more than the fourteen that reach it.
+readonly plus_clicks=17
 
 # Starts that must end at once and touch no port: the exit status wanted, then the
 # arguments.  The guest gives them no X server to reach.
@@ -88,7 +90,7 @@ esac
     echo "PLUS_BUTTON_X=210 PLUS_BUTTON_Y=65"
     echo "# Each + takes 20 ms off the 300 ms a panel starts at, down to 20 (drive/step_period.h):"
     echo "# 14 clicks reach it, more leave it there."
-    printf 'PLUS_CLICKS=%q SHORTEST_PERIOD_MS=%q\n' 17 "$stall_period"
+    printf 'PLUS_CLICKS=%q SHORTEST_PERIOD_MS=%q\n' "$plus_clicks" "$stall_period"
 } >"$results/guest.env"
 
 "$here/make-initramfs.sh" "$kver" "$here/init" "$work/initramfs.cpio.gz"
@@ -446,7 +448,7 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
         "longest gap $gap ms ($raw_gap ms with the CPU's holes);" \
         "sampler: $(sed -n 's/^kernel_port_sampler: //p' "$results/stepping.sampler-err" | tr '\n' ' ')" >&2
     if [ -n "$fast" ] && [ "$before" -ge $((stall_period * 3 / 4)) ] && [ "$before" -le $((stall_period * 3 / 2)) ]; then
-        pass "clicks on + brought the steps to one every $before ms (median) before the stall"
+        pass "clicks on + ($(fact plus-rounds) round(s) of $plus_clicks) brought the steps to one every $before ms (median) before the stall"
     else fail "clicks on + in window $(fact stall-window) (xdotool status $(fact plus-sent)): no steady steps every $stall_period ms; median $before ms before the stall"; fi
     # T: the X server was stopped, as seen at the end of the stall.
     if [ -n "$from" ] && [ -n "$to" ] && [ "$(fact stall.xserver)" = T ] && [ "$bad" -eq 0 ] && [ "$backward" -eq 0 ] &&
