@@ -13,7 +13,7 @@
 // timerfd loop's at the same period, measured at the same time.  Prints a table, writes the samples as CSV and
 // plots them with gnuplot.  Figures only: nothing here passes or fails.
 //
-//   varelto_bench [--quick] [--out DIR] [--no-window]
+//   varelto_bench [--quick] [--out DIR] [--no-window] [--cpu-only]
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -441,6 +441,29 @@ void printMachine()
         load[1], load[2]);
 }
 
+// The CPU row alone, on an X server of the benchmark's own.
+bool cpuOnly(const Lengths &n)
+{
+    XServer server;
+    PanelPlace place;
+    place.binDir = QCoreApplication::applicationDirPath().toStdString();
+    if (!server.start()) {
+        out("CPU: not measured (%s)\n", server.problem().c_str());
+        return false;
+    }
+    place.platform = "xcb";
+    place.display = server.display();
+    place.server = &server;
+    server.startWindowManager();
+    const auto cpu = measureCpu(place, n.cpuS);
+    if (!cpu.ok) {
+        out("CPU: not measured (%s)\n", cpu.problem.c_str());
+        return false;
+    }
+    printCpu(cpu);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -461,14 +484,19 @@ int main(int argc, char *argv[])
         QStringLiteral("bench-results"));
     const QCommandLineOption noWindowOption(QStringLiteral("no-window"),
         QStringLiteral("Skip the figures of the whole panel."));
-    options.addOptions({quickOption, outOption, noWindowOption});
+    const QCommandLineOption cpuOnlyOption(QStringLiteral("cpu-only"),
+        QStringLiteral("Only the panel's CPU beside a bare timerfd loop (about 35 s), "
+                       "for trying a change; writes no files."));
+    options.addOptions({quickOption, outOption, noWindowOption, cpuOnlyOption});
     options.process(app);
     const bool quick = options.isSet(quickOption);
     const QString dir = QDir(options.value(outOption)).absolutePath();
-    QDir().mkpath(dir);
     const Lengths n = lengthsFor(quick);
 
     printMachine();
+    if (options.isSet(cpuOnlyOption))
+        return cpuOnly(n) ? 0 : 1;
+    QDir().mkpath(dir);
     out("Step timing: 15 runs at the same time, then 5 more with every core busy\n\n");
     std::vector<StepRun> runs = runSideBySide(quietPlans(n));
     {

@@ -11,7 +11,6 @@
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QThread>
 #include <QToolTip>
 
 #include "fonts.h"
@@ -219,7 +218,7 @@ void frmVarelto::Form_Load()
 
 void frmVarelto::paint(std::int16_t index, ColourNumber colour)
 {
-    if (QThread::currentThread() == thread()) {
+    if (std::this_thread::get_id() == m_windowThread) {
         showColour(static_cast<std::size_t>(index), colour);
         return;
     }
@@ -255,7 +254,18 @@ void frmVarelto::showColour(std::size_t index, ColourNumber colour)
     if (led->backColor() == colour)
         return;
     led->setBackColor(colour);
-    led->setAccessibleDescription(stateWords(colour));
+    led->setAccessibleDescription(stateWordsFor(colour));
+}
+
+const QString &frmVarelto::stateWordsFor(ColourNumber colour)
+{
+    for (const auto &[shown, words] : m_stateWords)
+        if (shown == colour)
+            return words;
+    // A panel shows four colours; a bound all the same.
+    if (m_stateWords.size() >= 8)
+        m_stateWords.clear();
+    return m_stateWords.emplace_back(colour, stateWords(colour)).second;
 }
 
 QString frmVarelto::stateWords(ColourNumber colour)

@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "change_signal.h"
 #include "colour.h"
@@ -78,6 +81,7 @@ private:
     void createControls();
     void mirrorPhase();
     void showColour(std::size_t index, ColourNumber colour);
+    const QString &stateWordsFor(ColourNumber colour);
 
     PhaseRing m_ring;
     TickTimer tmr;
@@ -89,6 +93,11 @@ private:
     // watches, with nothing allocated and no lock taken on the step.
     ChangeSignal m_mirrorSignal;
     QSocketNotifier *m_mirrorNotifier = nullptr;
+    // The thread the widgets belong to; a plain id, read on every paint of a step.
+    const std::thread::id m_windowThread = std::this_thread::get_id();
+    // The state words of each colour shown so far, looked up once: two indicators change
+    // per step, and a translation looked up each time showed in the window's CPU.
+    std::vector<std::pair<ColourNumber, QString>> m_stateWords;
 
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;

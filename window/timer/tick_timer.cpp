@@ -12,9 +12,7 @@
 #include <ctime>
 #include <system_error>
 
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -44,7 +42,9 @@ TickTimer::TickTimer(Delivery delivery, QObject *parent)
     : QObject(parent)
     , m_state(tick_schedule::created(tick_schedule::Clock::now()))
 {
-    m_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    // The stepping thread sleeps in read(2) on it; the window's event loop only polls it.
+    m_fd = timerfd_create(CLOCK_MONOTONIC,
+                          TFD_CLOEXEC | (delivery == Delivery::OwnThread ? 0 : TFD_NONBLOCK));
     if (m_fd < 0) {
         // Said in the status line's note, where the stepping thread's problems go.
         m_threadProblem = std::string("no timerfd, steps less even: ") + std::strerror(errno);
@@ -70,18 +70,11 @@ TickTimer::~TickTimer()
 
 void TickTimer::startThread()
 {
-    m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_stopFd < 0) {
-        m_threadProblem = std::string("no eventfd: ") + std::strerror(errno);
-        return;
-    }
     try {
         m_thread = std::thread([this] { runThread(); });
     } catch (const std::system_error &e) {
         // A process limit leaves no room for a thread: the steps run on the event thread.
         m_threadProblem = std::string("no stepping thread: ") + e.code().message();
-        ::close(m_stopFd);
-        m_stopFd = -1;
         return;
     }
     m_tid.wait(0); // the thread's id, for whoever raises its priority
@@ -90,11 +83,15 @@ void TickTimer::startThread()
 void TickTimer::stop()
 {
     if (m_thread.joinable()) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(m_stopFd, &one, sizeof one);
+        {
+            // The thread sleeps on the timerfd alone: a deadline already past wakes it,
+            // and nothing re-arms or disarms the timer once it is told to end.
+            std::lock_guard lock(m_lock);
+            m_stopping = true;
+            const itimerspec now = absoluteOnce(tick_schedule::TimePoint{});
+            timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &now, nullptr);
+        }
         m_thread.join();
-        ::close(m_stopFd);
-        m_stopFd = -1;
     }
     if (m_notifier) {
         m_notifier->setEnabled(false);
@@ -125,11 +122,11 @@ void TickTimer::halt()
         disarm();
 }
 
-// The timerfd, off; safe from any thread.  The fallback QTimer belongs to its own thread,
-// and a halted timer ignores it anyway.
+// The timerfd, off; safe from any thread, m_lock held.  The fallback QTimer belongs to
+// its own thread, and a halted timer ignores it anyway.
 void TickTimer::disarm()
 {
-    if (m_fd >= 0) {
+    if (m_fd >= 0 && !m_stopping) {
         const itimerspec off{};
         timerfd_settime(m_fd, 0, &off, nullptr);
     }
@@ -140,21 +137,19 @@ void TickTimer::runThread()
     pthread_setname_np(pthread_self(), "varelto-step"); // as ps -L and top show it
     m_tid.store(static_cast<long>(::gettid()));
     m_tid.notify_all();
-    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+    // One blocking read per wake-up, as cheap as a wake-up gets: the expiry count it
+    // returns is not needed (every way out of service() re-arms the timer).
     for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
-            // EINTR, or the kernel short of memory for a moment: the motor must not stop
-            // for either, and this thread has no one to tell.
-            if (errno != EINTR) {
-                const timespec pause{0, 1'000'000};
-                ::nanosleep(&pause, nullptr);
-            }
-            continue;
+        std::uint64_t expiries = 0;
+        if (::read(m_fd, &expiries, sizeof expiries) < 0 && errno != EINTR) {
+            // The kernel short of memory for a moment: the motor must not stop for it,
+            // and this thread has no one to tell.
+            const timespec pause{0, 1'000'000};
+            ::nanosleep(&pause, nullptr);
         }
-        if (fds[1].revents != 0)
+        if (m_stopping.load())
             return;
-        if (fds[0].revents != 0)
-            service();
+        service();
     }
 }
 
@@ -246,6 +241,8 @@ void TickTimer::arm()
         m_fallback.start(std::max(left, std::chrono::milliseconds(0)));
         return;
     }
+    if (m_stopping)
+        return;
     const itimerspec spec = m_state.deadline ? absoluteOnce(*m_state.deadline) : itimerspec{};
     timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
 }

@@ -108,7 +108,7 @@ private:
     QTimer m_fallback;
 
     std::thread m_thread;
-    int m_stopFd = -1;             // an eventfd that wakes the stepping thread to end
+    std::atomic<bool> m_stopping{false}; // set under m_lock: the stepping thread is to end
     std::atomic<long> m_tid{0};
     std::string m_threadProblem;
 };
