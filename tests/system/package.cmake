@@ -17,9 +17,9 @@ set_tests_properties(package_install PROPERTIES
     SKIP_RETURN_CODE 77
     RESOURCE_LOCK varelto_installed_package)
 
-# The package is reproducible: the last commit, checked out twice in different places
-# and built twice (only what the package holds), gives the same .deb byte for byte.
-# About a minute on two cores; its trees stay in package-reproducible/.
+# The package is reproducible: the last commit, built here and again from a checkout in
+# another place (only what the package holds), gives the same .deb byte for byte.  Half
+# a minute on two cores; its trees stay in package-reproducible/.
 if(CMAKE_BUILD_TYPE)
     set(reproducible_build_type ${CMAKE_BUILD_TYPE})
 else()
@@ -28,7 +28,7 @@ endif()
 add_test(NAME package_reproducible
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package/reproducible_test.sh
             ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-reproducible
-            ${reproducible_build_type})
+            ${reproducible_build_type} ${CMAKE_BINARY_DIR})
 set_tests_properties(package_reproducible PROPERTIES
     LABELS system
     TIMEOUT 900

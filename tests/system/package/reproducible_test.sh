@@ -8,17 +8,21 @@
 #   - where the sources and the build tree sit (different folders, different lengths);
 #   - the dates of the source files (as in two clones made at different times);
 #   - the umask, the time zone and the locale of the build.
-# Each build configures a fresh tree and builds only what the package holds.  No
-# SOURCE_DATE_EPOCH is given unless the caller set one: the package takes its dates from
-# the commit, as `cmake --build <dir> --target package` does.
+# The second build configures a fresh tree and builds only what the package holds.  The
+# first is the build under test when one is given and the checkout has no uncommitted
+# changes (then it is a build of the last commit, made elsewhere and at another time),
+# otherwise a fresh tree too.  No SOURCE_DATE_EPOCH is given unless the caller set one:
+# the package takes its dates from the commit, as `cmake --build <dir> --target package`
+# does.
 #
-# usage: reproducible_test.sh <source dir> <work dir> <build type>
+# usage: reproducible_test.sh <source dir> <work dir> <build type> [<build under test>]
 # Exit 77 (skipped) when the sources are not a git checkout.
 set -euo pipefail
 
 src=$(cd "$1" && pwd)
 work=$2
 build_type=${3:-RelWithDebInfo}
+under_test=${4:-}
 skip=77
 
 say() { printf '== %s\n' "$*"; }
@@ -34,15 +38,18 @@ if [ ! -e "$src/.git" ]; then
 fi
 rev=$(git -C "$src" rev-parse --verify HEAD 2>&1) || fail "git cannot read the last commit of $src: $rev"
 if [ -n "$(git -C "$src" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
-    echo "note: uncommitted changes in $src are not part of this test; it builds $rev"
+    echo "note: uncommitted changes in $src are not part of this test; it builds $rev twice"
+    under_test=
 fi
 
 rm -rf "$work"
 mkdir -p "$work"
 trees=("$work/a" "$work/second-tree")
 
-# Two checkouts of the same commit; the second one's files all dated 2001.
+# Checkouts of the same commit (one, when the build under test is the first); the
+# second one's files all dated 2001.
 for tree in "${trees[@]}"; do
+    [ "$tree" = "${trees[0]}" ] && [ -n "$under_test" ] && continue
     git clone -q --shared --no-checkout "$src" "$tree/src"
     git -C "$tree/src" -c advice.detachedHead=false checkout -q --detach "$rev"
 done
@@ -64,7 +71,17 @@ build() { # <tree> <umask> <TZ> <LC_ALL>
             { cat "$tree/cpack.log" >&2; fail "cpack failed in $tree"; }
     )
 }
-build "${trees[0]}" 0022 UTC C.UTF-8
+if [ -n "$under_test" ]; then
+    say "packaging the build under test, $under_test"
+    mkdir -p "${trees[0]}"
+    cmake --build "$under_test" --target varelto_package_contents >"${trees[0]}/build.log" 2>&1 ||
+        { cat "${trees[0]}/build.log" >&2; fail "building $under_test failed"; }
+    timeout 180 cpack -G DEB --config "$under_test/CPackConfig.cmake" -B "${trees[0]}/package" \
+        >"${trees[0]}/cpack.log" 2>&1 ||
+        { cat "${trees[0]}/cpack.log" >&2; fail "cpack failed for $under_test"; }
+else
+    build "${trees[0]}" 0022 UTC C.UTF-8
+fi
 build "${trees[1]}" 0077 Pacific/Auckland C
 
 debs=()
@@ -92,4 +109,4 @@ if ! cmp "${debs[0]}" "${debs[1]}"; then
     fi
     fail "the two builds of $rev gave different packages"
 fi
-echo "1 passed, 0 failed: two builds of $rev in different places gave the same package"
+echo "1 passed, 0 failed: two builds of $rev in different places gave the same package${under_test:+ (the first: $under_test)}"
