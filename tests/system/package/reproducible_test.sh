@@ -41,6 +41,15 @@ if [ -n "$(git -C "$src" status --porcelain --untracked-files=no 2>/dev/null)" ]
     echo "note: uncommitted changes in $src are not part of this test; it builds $rev twice"
     under_test=
 fi
+# Each tree's build sits where the build under test sits beside its sources: the paths
+# moc writes into what it generates run from the build to the sources.
+build_in=../build
+if [ -n "$under_test" ]; then
+    build_in=$(realpath -m --relative-to="$src" "$under_test")
+    case $build_in in
+        ../../* | .. | .) under_test= build_in=../build ;; # outside a tree of this test's
+    esac
+fi
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -61,12 +70,12 @@ build() { # <tree> <umask> <TZ> <LC_ALL>
     (
         umask "$2"
         export TZ=$3 LC_ALL=$4
-        cmake -S "$tree/src" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+        cmake -S "$tree/src" -B "$tree/src/$build_in" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
             -DBUILD_TESTING=OFF >"$tree/configure.log" 2>&1 ||
             { cat "$tree/configure.log" >&2; fail "configuring $tree failed"; }
-        cmake --build "$tree/build" --target varelto_package_contents >"$tree/build.log" 2>&1 ||
+        cmake --build "$tree/src/$build_in" --target varelto_package_contents >"$tree/build.log" 2>&1 ||
             { cat "$tree/build.log" >&2; fail "building $tree failed"; }
-        timeout 180 cpack -G DEB --config "$tree/build/CPackConfig.cmake" -B "$tree/package" \
+        timeout 180 cpack -G DEB --config "$tree/src/$build_in/CPackConfig.cmake" -B "$tree/package" \
             >"$tree/cpack.log" 2>&1 ||
             { cat "$tree/cpack.log" >&2; fail "cpack failed in $tree"; }
     )
