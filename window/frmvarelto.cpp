@@ -254,7 +254,7 @@ void frmVarelto::showColour(std::size_t index, ColourNumber colour)
     if (led->backColor() == colour)
         return;
     led->setBackColor(colour);
-    led->setAccessibleDescription(stateWordsFor(colour));
+    led->setStateWords(stateWordsFor(colour));
 }
 
 const QString &frmVarelto::stateWordsFor(ColourNumber colour)

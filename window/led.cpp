@@ -3,6 +3,8 @@
 
 #include "led.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -53,6 +55,31 @@ bool pixelsMatchRgb32(xcb_connection_t *c)
         }
     }
     return false;
+}
+
+// What assistive technology is told of an indicator: a plain widget's account, with the
+// indicator's state words as its description.
+class LedAccessible : public QAccessibleWidget
+{
+public:
+    explicit LedAccessible(Led *led)
+        : QAccessibleWidget(led)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return static_cast<const Led *>(widget())->stateWords();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *ledAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("Led") && object && object->isWidgetType())
+        return new LedAccessible(static_cast<Led *>(object));
+    return nullptr;
 }
 
 // Open Led::Batch scopes, and whether a copy has been held back by one.  The window's
@@ -173,6 +200,8 @@ Led::Batch::~Batch()
 Led::Led(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool accessibleAsLed = (QAccessible::installFactory(ledAccessible), true);
+    Q_UNUSED(accessibleAsLed);
     setFocusPolicy(Qt::NoFocus);
     // Every pixel of the box is painted here, corners too: nothing behind needs redrawing.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -202,6 +231,17 @@ void Led::setBackColor(ColourNumber colour)
     // Straight to the server; a hidden indicator is drawn when its window is exposed.
     if (isVisible() && internalWinId())
         showOnServer();
+}
+
+void Led::setStateWords(const QString &words)
+{
+    if (m_stateWords == words)
+        return;
+    m_stateWords = words;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QPaintEngine *Led::paintEngine() const

@@ -46,6 +46,13 @@ public:
     // The colour the fill is drawn in right now.
     QColor fillColor() const;
 
+    // Its state in words for assistive technologies ("lit (red)", "off"): what its
+    // accessible description says.  Kept here and read when asked; a change is announced
+    // only while assistive technology listens.  The toolkit's own description setter
+    // announced each one anyway, a tenth of the window's thread at fifty steps a second.
+    void setStateWords(const QString &words);
+    const QString &stateWords() const { return m_stateWords; }
+
     QSize sizeHint() const override;
 
     // Whether the pictures are shown from the X server's copies.
@@ -83,6 +90,7 @@ private:
     void showOnServer();
 
     std::optional<ColourNumber> m_colour;
+    QString m_stateWords;
     QPixmap m_backdrop;
     std::vector<std::pair<QRgb, QPixmap>> m_pictures;
     std::unique_ptr<ServerPictures> m_server; // on an X server only

@@ -4,8 +4,10 @@
 #pragma once
 
 // What the indicator tests put around an indicator: a parent whose two halves differ, so
-// a corner copied from the wrong place shows, and a count of paints.
+// a corner copied from the wrong place shows, a count of paints, and what a screen
+// reader hears of it.
 
+#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 #include <QWidget>
@@ -36,3 +38,10 @@ struct PaintCounter : QObject
         return false;
     }
 };
+
+// The description assistive technology reads for `widget`.
+inline QString describedAs(const QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget));
+    return face ? face->text(QAccessible::Description) : QString();
+}

@@ -18,6 +18,7 @@
 #include "fonts.h"
 #include "i18n.h"
 #include "led.h"
+#include "led_fixture.h"
 #include "port_caption.h"
 #include "port_status.h"
 #include "window_fixture.h"
@@ -490,7 +491,7 @@ void TestFrmVarelto::indicatorsShowTheLitPhase()
         QVERIFY(corner != want);
         // A screen reader hears the same: its name, and lit in which colour or off.
         QCOMPARE(led->accessibleName(), QStringLiteral("Phase %1").arg(i + 1));
-        QCOMPARE(led->accessibleDescription(), i == lit ? litWords : QStringLiteral("off"));
+        QCOMPARE(describedAs(led), i == lit ? litWords : QStringLiteral("off"));
     }
 }
 

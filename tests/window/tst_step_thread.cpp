@@ -16,6 +16,7 @@
 
 #include "frmvarelto.h"
 #include "led.h"
+#include "led_fixture.h"
 #include "parallel_port.h"
 #include "port_reports.h"
 #include "scripted_port_system.h"
@@ -289,7 +290,7 @@ void TestStepThread::bothThreadsAgreeThroughALongRunOfClicks()
                                            : colour::kGrey;
                 QCOMPARE(leds[static_cast<std::size_t>(i)]->backColor().value_or(0), want);
                 // What a screen reader says follows the colour on this path too.
-                QCOMPARE(leds[static_cast<std::size_t>(i)]->accessibleDescription(),
+                QCOMPARE(describedAs(leds[static_cast<std::size_t>(i)]),
                          frmVarelto::stateWords(want));
             }
             break;

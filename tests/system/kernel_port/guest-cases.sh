@@ -258,6 +258,15 @@ wait_for_steps_within() {
         sleep 0.2
     done
 }
+# Waits (up to SECONDS) for FILE's samples to show a step backward round the ring.
+wait_for_backward_step() {
+    local file=$1 deadline=$((SECONDS + $2))
+    until awk '$2 == 1 && t == 2 || $2 == 2 && t == 4 || $2 == 4 && t == 1 { found = 1 } { t = $2 }
+               END { exit !found }' "$file" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.2
+    done
+}
 # Every thread of process PID as NAME:POLICY:PRIORITY, from its stat (policy 0 normal,
 # 1 SCHED_FIFO, 2 SCHED_RR; the real-time priority, 0 for normal threads); a space in a
 # name becomes _.  Builtins only: a process started per thread is slow on this CPU.
@@ -434,9 +443,16 @@ if [ -n "$PROGRAM" ]; then
     click_window=$(window_of click)
     fact click-window "${click_window:-none}"
     if [ -n "$click_window" ]; then
-        DISPLAY=:$display_number xdotool mousemove --window "$click_window" "$LEFT_BUTTON_X" "$LEFT_BUTTON_Y" \
-            click 1 2>>"$out/click.xdotool"
-        fact click-sent $?
+        # Sent again if the port shows no step backward: a click can miss a window still
+        # settling while the host holds the emulated CPU up, and a second << changes
+        # nothing once the sense is backward.
+        for round in 1 2 3; do
+            DISPLAY=:$display_number xdotool mousemove --window "$click_window" "$LEFT_BUTTON_X" "$LEFT_BUTTON_Y" \
+                click 1 2>>"$out/click.xdotool"
+            fact click-sent $?
+            wait_for_backward_step "$out/click.0x378.samples" 5 && break
+        done
+        fact click-rounds "$round"
     fi
     display=:$display_number platform=xcb start_program card lp --port 0xd010 --on-exit release
     card_window=$(window_of card)

@@ -424,7 +424,7 @@ if [ -f "$results/facts" ] && [ -n "$program" ]; then
     read_record "$(record click 0x378)"
     echo "      click: $count bytes, $(values "$(record click 0x378)")" >&2
     if [ "$first" = 1 ] && [ "$bad" -eq 0 ] && [ "$switches" -eq 1 ] && [ "$forward" -ge 2 ] && [ "$backward" -ge 3 ]; then
-        pass "a click on << turned 1 2 4 ... into 1 4 2 ... on the port"
+        pass "a click on << turned 1 2 4 ... into 1 4 2 ... on the port (clicks sent: $(fact click-rounds))"
     else fail "click on << at (60, 120) in window $(fact click-window): first $first, $forward forward, then $switches turns, $backward backward, $bad out of order"; fi
 
     # The display stalled: the steps went on through it at their period, in the ring's
