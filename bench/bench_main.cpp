@@ -13,7 +13,7 @@
 // timerfd loop's at the same period, measured at the same time.  Prints a table, writes the samples as CSV and
 // plots them with gnuplot.  Figures only: nothing here passes or fails.
 //
-//   varelto_bench [--quick] [--out DIR] [--no-window] [--cpu-only]
+//   varelto_bench [--quick] [--out DIR] [--no-window] [--cpu-only | --start-up-only]
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -251,12 +251,25 @@ void printCpu(const CpuFigures &cpu)
         out("  its stepping thread: %s\n", cpu.priority.c_str());
 }
 
+void printStartUp(const StartUpFigures &start);
+
 void printPanel(const PanelPlace &place, const StartUpFigures &start, const CpuFigures &cpu)
 {
     out("\nThe whole panel (platform %s%s)\n", place.platform.c_str(),
         place.server ? (place.server->windowManagerPid() > 0 ? ", on the benchmark's own X server under Openbox"
                                                               : ", on the benchmark's own X server")
                      : "");
+    printStartUp(start);
+    if (!cpu.ok) {
+        out("CPU at 20 ms: not measured (%s)\n", cpu.problem.c_str());
+        return;
+    }
+    printCpu(cpu);
+    out("peak resident memory of the panel: %.1f MiB\n", static_cast<double>(cpu.peakRssKb) / 1024);
+}
+
+void printStartUp(const StartUpFigures &start)
+{
     if (start.ok) {
         out("start-up to first frame, median of %d: panel %.1f ms, minimal Qt window %.1f ms, "
             "ratio %.2f (target <= 1.2)\n",
@@ -280,12 +293,6 @@ void printPanel(const PanelPlace &place, const StartUpFigures &start, const CpuF
     } else {
         out("start-up to first frame: a probe failed\n");
     }
-    if (!cpu.ok) {
-        out("CPU at 20 ms: not measured (%s)\n", cpu.problem.c_str());
-        return;
-    }
-    printCpu(cpu);
-    out("peak resident memory of the panel: %.1f MiB\n", static_cast<double>(cpu.peakRssKb) / 1024);
 }
 
 bool writeSamples(const QString &dir, const std::vector<StepRun> &runs)
@@ -441,20 +448,26 @@ void printMachine()
         load[1], load[2]);
 }
 
-// The CPU row alone, on an X server of the benchmark's own.
-bool cpuOnly(const Lengths &n)
+// One row of the whole panel's figures alone, on an X server of the benchmark's own.
+enum class PanelRow { Cpu, StartUp };
+bool panelRowOnly(PanelRow row, const Lengths &n)
 {
     XServer server;
     PanelPlace place;
     place.binDir = QCoreApplication::applicationDirPath().toStdString();
     if (!server.start()) {
-        out("CPU: not measured (%s)\n", server.problem().c_str());
+        out("not measured (%s)\n", server.problem().c_str());
         return false;
     }
     place.platform = "xcb";
     place.display = server.display();
     place.server = &server;
     server.startWindowManager();
+    if (row == PanelRow::StartUp) {
+        const auto start = measureStartUp(place, n.startUpRuns);
+        printStartUp(start);
+        return start.ok;
+    }
     const auto cpu = measureCpu(place, n.cpuS);
     if (!cpu.ok) {
         out("CPU: not measured (%s)\n", cpu.problem.c_str());
@@ -487,7 +500,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption cpuOnlyOption(QStringLiteral("cpu-only"),
         QStringLiteral("Only the panel's CPU beside a bare timerfd loop (about 35 s), "
                        "for trying a change; writes no files."));
-    options.addOptions({quickOption, outOption, noWindowOption, cpuOnlyOption});
+    const QCommandLineOption startUpOnlyOption(QStringLiteral("start-up-only"),
+        QStringLiteral("Only the panel's start-up beside a bare Qt window's, side by side "
+                       "(median of 9), for trying a change; writes no files."));
+    options.addOptions({quickOption, outOption, noWindowOption, cpuOnlyOption, startUpOnlyOption});
     options.process(app);
     const bool quick = options.isSet(quickOption);
     const QString dir = QDir(options.value(outOption)).absolutePath();
@@ -495,7 +511,9 @@ int main(int argc, char *argv[])
 
     printMachine();
     if (options.isSet(cpuOnlyOption))
-        return cpuOnly(n) ? 0 : 1;
+        return panelRowOnly(PanelRow::Cpu, n) ? 0 : 1;
+    if (options.isSet(startUpOnlyOption))
+        return panelRowOnly(PanelRow::StartUp, n) ? 0 : 1;
     QDir().mkpath(dir);
     out("Step timing: 15 runs at the same time, then 5 more with every core busy\n\n");
     std::vector<StepRun> runs = runSideBySide(quietPlans(n));

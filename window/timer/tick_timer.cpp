@@ -141,7 +141,8 @@ void TickTimer::runThread()
     // returns is not needed (every way out of service() re-arms the timer).
     for (;;) {
         std::uint64_t expiries = 0;
-        if (::read(m_fd, &expiries, sizeof expiries) < 0 && errno != EINTR) {
+        const bool expired = ::read(m_fd, &expiries, sizeof expiries) == sizeof expiries;
+        if (!expired && errno != EINTR) {
             // The kernel short of memory for a moment: the motor must not stop for it,
             // and this thread has no one to tell.
             const timespec pause{0, 1'000'000};
@@ -149,7 +150,8 @@ void TickTimer::runThread()
         }
         if (m_stopping.load())
             return;
-        service();
+        if (expired)
+            service();
     }
 }
 

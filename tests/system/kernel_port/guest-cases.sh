@@ -327,6 +327,10 @@ if [ -n "$PROGRAM" ]; then
     sleep 2
     end_panels TERM direct
     stop_sampler
+
+    # Root asks for direct I/O to the chipset's reset control register, where a 4 would
+    # reset this machine: nothing names a parallel port there, so the panel refuses it.
+    untouched_case direct-reset root --port 0xcf9
 fi
 
 # 2. A machine whose only port sits at 0x278: parport_pc told where to look, as on a PC

@@ -335,6 +335,9 @@ rt-none  0
 
 if [ -f "$results/facts" ] && [ -n "$program" ]; then
     untouched no-driver "no parallel-port driver loaded" 'simulated' 'no parallel-port support|parport_pc'
+    # Had a 4 reached 0xcf9, the guest would have reset and powered off here.
+    untouched direct-reset "root, --port 0xcf9 (the chipset's reset register)" 'simulated' \
+        'no direct access to 0xcf9' 'nothing says a parallel port is there'
     untouched only-0x278 "only a port at 0x278, default start" 'simulated' 'no parallel port at 0x378' \
         'parport0 at 0x278' 'varelto --port 0x278'
     untouched no-permission "user outside group lp" 'simulated' 'permission denied' 'group lp'
