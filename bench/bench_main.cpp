@@ -448,6 +448,20 @@ void printMachine()
         load[1], load[2]);
 }
 
+// Starts the benchmark's own X server, with Openbox where it can, and places the panel
+// there.  False, with the place untouched, when the server does not start.
+bool placeOnOwnServer(XServer &server, PanelPlace &place)
+{
+    if (!server.start())
+        return false;
+    place.platform = "xcb";
+    place.display = server.display();
+    place.server = &server;
+    if (!server.startWindowManager())
+        out("window manager: none on the benchmark's X server (Debian package openbox)\n");
+    return true;
+}
+
 // One row of the whole panel's figures alone, on an X server of the benchmark's own.
 enum class PanelRow { Cpu, StartUp };
 bool panelRowOnly(PanelRow row, const Lengths &n)
@@ -455,14 +469,10 @@ bool panelRowOnly(PanelRow row, const Lengths &n)
     XServer server;
     PanelPlace place;
     place.binDir = QCoreApplication::applicationDirPath().toStdString();
-    if (!server.start()) {
+    if (!placeOnOwnServer(server, place)) {
         out("not measured (%s)\n", server.problem().c_str());
         return false;
     }
-    place.platform = "xcb";
-    place.display = server.display();
-    place.server = &server;
-    server.startWindowManager();
     if (row == PanelRow::StartUp) {
         const auto start = measureStartUp(place, n.startUpRuns);
         printStartUp(start);
@@ -540,12 +550,7 @@ int main(int argc, char *argv[])
         && QFileInfo(QString::fromStdString(place.program("varelto_bench_panel"))).isExecutable();
     DisplayStall stall;
     if (withWindow) {
-        if (server.start()) {
-            place.platform = "xcb";
-            place.display = server.display();
-            place.server = &server;
-            if (!server.startWindowManager())
-                out("window manager: none on the benchmark's X server (Debian package openbox)\n");
+        if (placeOnOwnServer(server, place)) {
             stall = runDisplayStall(place, server, n.stallLeadS, n.stallS, n.stallTailS);
             if (stall.ok) {
                 runs.insert(runs.end(), stall.runs.begin(), stall.runs.end());

@@ -9,9 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -179,20 +176,3 @@ void XServer::resume()
         kill(m_pid, SIGCONT);
 }
 
-double XServer::cpuSeconds() const
-{
-    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the name in parentheses (which may hold spaces): state is field 3,
-    // utime and stime fields 14 and 15, in clock ticks.
-    const auto nameEnd = text.rfind(')');
-    if (nameEnd == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(nameEnd + 2));
-    std::string skip;
-    for (int field = 3; field < 14; ++field)
-        fields >> skip;
-    unsigned long long utime = 0, stime = 0;
-    fields >> utime >> stime;
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}

@@ -31,8 +31,6 @@ public:
 
     void stop();      // SIGSTOP: the server reads and draws nothing until continued
     void resume();    // SIGCONT
-    // User plus system CPU time the server has used so far, in seconds.
-    double cpuSeconds() const;
 
 private:
     pid_t m_pid = 0;
