@@ -55,23 +55,7 @@ as_user() {
         LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen)
 }
 
-running() {
-    local state
-    { read -r _ _ state _ <"/proc/$1/stat"; } 2>/dev/null && [ "$state" != Z ]
-}
-# Waits up to LIMIT seconds for PID to end by itself; one that outlives that is recorded
-# under NAME and killed.  Leaves the exit status in ended_status.
-reap() {
-    local name=$1 pid=$2 limit=$3 deadline
-    deadline=$((SECONDS + limit))
-    while running "$pid" && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-    if running "$pid"; then
-        fact left-running "$name"
-        kill -KILL "$pid" 2>/dev/null
-    fi
-    wait "$pid" 2>/dev/null
-    ended_status=$?
-}
+. "${BASH_SOURCE[0]%/*}/../guest_processes.sh" # running, reap
 wait_for_line() {
     local file=$1 pattern=$2 pid=$3 deadline=$((SECONDS + wait_limit))
     until grep -qE -- "$pattern" "$file" 2>/dev/null; do

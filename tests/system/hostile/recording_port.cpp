@@ -104,32 +104,33 @@ int opened(const char *path, int flags, int fd)
     return fd;
 }
 
+// open and open64 alike: the real call NAME, with the mode when the flags carry one.
+int openThrough(const char *name, const char *path, int flags, va_list args)
+{
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+    return opened(path, flags, real<int (*)(const char *, int, ...)>(name)(path, flags, mode));
+}
+
 } // namespace
 
 extern "C" {
 
 int open(const char *path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
-    return opened(path, flags, real<int (*)(const char *, int, ...)>("open")(path, flags, mode));
+    va_list args;
+    va_start(args, flags);
+    const int fd = openThrough("open", path, flags, args);
+    va_end(args);
+    return fd;
 }
 
 int open64(const char *path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
-    return opened(path, flags, real<int (*)(const char *, int, ...)>("open64")(path, flags, mode));
+    va_list args;
+    va_start(args, flags);
+    const int fd = openThrough("open64", path, flags, args);
+    va_end(args);
+    return fd;
 }
 
 int stat(const char *path, struct stat *st)

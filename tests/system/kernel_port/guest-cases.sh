@@ -101,24 +101,7 @@ state_of() {
     stat=${stat##*) }
     echo "${stat%% *}"
 }
-# Is PID running (a zombie not reaped yet has ended)?
-running() {
-    local state
-    { read -r _ _ state _ <"/proc/$1/stat"; } 2>/dev/null && [ "$state" != Z ]
-}
-# Waits up to LIMIT seconds for PID to end by itself; one that outlives that is recorded
-# under NAME and killed.  Leaves the exit status in ended_status.
-reap() {
-    local name=$1 pid=$2 limit=$3 deadline
-    deadline=$((SECONDS + limit))
-    while running "$pid" && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
-    if running "$pid"; then
-        fact left-running "$name: $pid $(tr '\0' ' ' <"/proc/$pid/cmdline")"
-        kill -KILL "$pid" 2>/dev/null
-    fi
-    wait "$pid" 2>/dev/null
-    ended_status=$?
-}
+. "${BASH_SOURCE[0]%/*}/../guest_processes.sh" # running, reap
 # Ends helpers (sampler, X server, window manager) with SIGTERM.
 stop() {
     local pid

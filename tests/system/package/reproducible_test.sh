@@ -64,6 +64,16 @@ for tree in "${trees[@]}"; do
 done
 find "${trees[1]}/src" -path '*/.git' -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +
 
+# Builds what the package holds in build folder BUILD and packs it into TREE/package,
+# with the logs in TREE.
+pack() { # <tree> <build>
+    local tree=$1 build=$2
+    cmake --build "$build" --target varelto_package_contents >"$tree/build.log" 2>&1 ||
+        { cat "$tree/build.log" >&2; fail "building $build failed"; }
+    timeout 180 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tree/package" \
+        >"$tree/cpack.log" 2>&1 ||
+        { cat "$tree/cpack.log" >&2; fail "cpack failed for $build"; }
+}
 build() { # <tree> <umask> <TZ> <LC_ALL>
     local tree=$1
     say "building the package in $tree (umask $2, TZ=$3, LC_ALL=$4)"
@@ -73,21 +83,13 @@ build() { # <tree> <umask> <TZ> <LC_ALL>
         cmake -S "$tree/src" -B "$tree/src/$build_in" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
             -DBUILD_TESTING=OFF >"$tree/configure.log" 2>&1 ||
             { cat "$tree/configure.log" >&2; fail "configuring $tree failed"; }
-        cmake --build "$tree/src/$build_in" --target varelto_package_contents >"$tree/build.log" 2>&1 ||
-            { cat "$tree/build.log" >&2; fail "building $tree failed"; }
-        timeout 180 cpack -G DEB --config "$tree/src/$build_in/CPackConfig.cmake" -B "$tree/package" \
-            >"$tree/cpack.log" 2>&1 ||
-            { cat "$tree/cpack.log" >&2; fail "cpack failed in $tree"; }
+        pack "$tree" "$tree/src/$build_in"
     )
 }
 if [ -n "$under_test" ]; then
     say "packaging the build under test, $under_test"
     mkdir -p "${trees[0]}"
-    cmake --build "$under_test" --target varelto_package_contents >"${trees[0]}/build.log" 2>&1 ||
-        { cat "${trees[0]}/build.log" >&2; fail "building $under_test failed"; }
-    timeout 180 cpack -G DEB --config "$under_test/CPackConfig.cmake" -B "${trees[0]}/package" \
-        >"${trees[0]}/cpack.log" 2>&1 ||
-        { cat "${trees[0]}/cpack.log" >&2; fail "cpack failed for $under_test"; }
+    pack "${trees[0]}" "$under_test"
 else
     build "${trees[0]}" 0022 UTC C.UTF-8
 fi
