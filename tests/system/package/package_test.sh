@@ -61,7 +61,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: this test installs a Debian package; run it as root"
     exit $skip
 fi
-for tool in cpack dpkg-deb dpkg-shlibdeps file lintian man lexgrog groff gzip \
+for tool in cpack dpkg-deb dpkg-shlibdeps file readelf lintian man lexgrog groff gzip \
             desktop-file-validate appstreamcli apt-get \
             Xvfb openbox wmctrl xdotool xprop xwininfo flock timeout; do
     command -v "$tool" >/dev/null ||
@@ -173,6 +173,13 @@ $(diff <(echo "$expected_files") <(echo "$actual_files") || true)"
 file -b "$root/usr/bin/varelto" | grep -q '^ELF .*executable' ||
     fail "usr/bin/varelto is not an ELF program: $(file -b "$root/usr/bin/varelto")"
 [ -x "$root/usr/bin/varelto" ] || fail "usr/bin/varelto is not executable"
+# Every library it needs is the system's: a search path of its own (an empty entry is the
+# working directory) would let a library beside it, or in the user's current directory,
+# stand in for Qt's.  The build tree's program, which scripts/open-panel runs, likewise.
+for program in "$root/usr/bin/varelto" "$build/window/varelto"; do
+    search_path=$(readelf -d "$program" | grep -E '\((RPATH|RUNPATH)\)' || true)
+    [ -z "$search_path" ] || fail "$program carries a library search path: $search_path"
+done
 
 # --- 2. Debian's rules ------------------------------------------------------------------
 say "lintian $(basename "$deb")"
