@@ -4,7 +4,6 @@
 #include "frmvarelto.h"
 
 #include <QGroupBox>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -17,14 +16,9 @@
 #include "led.h"
 #include "port_caption.h"
 #include "start_up.h"
+#include "window_icon.h"
 #include "step_period.h"
 #include "window_state.h"
-
-// Qt's resource initialisers must be called from the global namespace.
-static void initPanelResources()
-{
-    Q_INIT_RESOURCE(icons);
-}
 
 namespace {
 
@@ -123,15 +117,11 @@ frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent,
     , m_ring(*this, port)
     , tmr(delivery, this)
 {
-    initPanelResources();
     fonts::ensurePanelFamilies();
 
     setObjectName(QStringLiteral("frmVarelto"));
     setWindowTitle(QStringLiteral("Varelto"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/varelto-32.xpm"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/varelto-16.xpm"), QSize(16, 16));
-    setWindowIcon(icon);
+    setWindowIcon(window_icon::make());
     setSizeGripEnabled(false);
 
     // The geometry of a window is its client area: the frame goes round it.

@@ -221,15 +221,16 @@ void TestFrmVarelto::iconHasTwoSmallPictures()
     QVERIFY(sizes.contains(QSize(32, 32)));
     QVERIFY(sizes.contains(QSize(16, 16)));
 
-    for (const char *file : {":/icons/varelto-32.xpm", ":/icons/varelto-16.xpm"}) {
-        const QImage img{QString::fromLatin1(file)};
-        QVERIFY2(!img.isNull(), file);
+    for (const QSize &size : sizes) {
+        const QImage img = p.w.windowIcon().pixmap(size).toImage();
+        const QByteArray which = QByteArray::number(size.width()) + " x " + QByteArray::number(size.height());
+        QVERIFY2(!img.isNull() && img.size() == size, which);
         QSet<QRgb> colours;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
                 colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() <= 16, file);
-        QVERIFY2(colours.size() >= 3, file); // a picture, not a blank
+        QVERIFY2(colours.size() <= 16, which);
+        QVERIFY2(colours.size() >= 3, which); // a picture, not a blank
     }
 }
 
