@@ -31,11 +31,29 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
+struct StateAtoms
 {
-    const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    xcb_atom_t state = XCB_ATOM_NONE; // _NET_WM_STATE
+    xcb_atom_t skip = XCB_ATOM_NONE;  // _NET_WM_STATE_SKIP_TASKBAR
+};
+
+// Both asked before either answer is awaited: one round trip to the server, not two, as
+// the window is about to be shown.
+StateAtoms stateAtoms(xcb_connection_t *c)
+{
+    const auto ask = [c](const char *name) {
+        return xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    };
+    const auto answer = [c](xcb_intern_atom_cookie_t cookie) {
+        const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const auto state = ask("_NET_WM_STATE");
+    const auto skip = ask("_NET_WM_STATE_SKIP_TASKBAR");
+    StateAtoms atoms;
+    atoms.state = answer(state);
+    atoms.skip = answer(skip);
+    return atoms;
 }
 
 // The atoms of _NET_WM_STATE as they stand on the window.
@@ -59,8 +77,7 @@ bool skipTaskbar(QWidget *window)
     if (!c || !window)
         return false;
     const auto w = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    const auto [state, skip] = stateAtoms(c);
     if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
         return false;
 
@@ -81,9 +98,9 @@ bool skipsTaskbar(const QWidget *window)
     if (!c || !window || !window->internalWinId())
         return false;
     const auto w = static_cast<xcb_window_t>(window->internalWinId());
-    const std::vector<xcb_atom_t> atoms = netWmState(c, w, atom(c, "_NET_WM_STATE"));
-    const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
+    const auto [state, skip] = stateAtoms(c);
+    const std::vector<xcb_atom_t> atoms = netWmState(c, w, state);
+    return skip != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
 }
 
 } // namespace window_state
