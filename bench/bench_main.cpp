@@ -277,19 +277,24 @@ void printStartUp(const StartUpFigures &start)
             start.minimalMs > 0 ? start.panelMs / start.minimalMs : 0.0);
         out("  (the minimal window with one text label: %.1f ms, panel / that = %.2f, target <= 1.1)\n",
             start.labelMs, start.labelMs > 0 ? start.panelMs / start.labelMs : 0.0);
-        // Where the panel's start-up goes: median ms from exec to each stage.
+        // Where each start-up goes: median ms from exec to each stage.
         const std::pair<const char *, const char *> names[] = {
+            {"stage_main_ns", "main"},
             {"stage_display_ns", "display settled"}, {"stage_application_ns", "QApplication"},
             {"stage_fonts_ns", "fonts"},             {"stage_port_ns", "port bound"},
             {"stage_shown_ns", "window shown"},      {"first_frame_ns", "first frame"}};
-        out("  timeline from exec:");
-        for (const auto &[key, ms] : start.timeline) {
-            for (const auto &[wanted, name] : names) {
-                if (key == wanted)
-                    out(" %s %.1f ms;", name, ms);
+        const auto timeline = [&names](const char *who, const auto &stages) {
+            out("  %s from exec:", who);
+            for (const auto &[key, ms] : stages) {
+                for (const auto &[wanted, name] : names) {
+                    if (key == wanted)
+                        out(" %s %.1f ms;", name, ms);
+                }
             }
-        }
-        out("\n");
+            out("\n");
+        };
+        timeline("panel", start.timeline);
+        timeline("window with one label", start.labelTimeline);
     } else {
         out("start-up to first frame: a probe failed\n");
     }

@@ -14,6 +14,12 @@
 
 #include "step_run.h"
 
+// "<key>=<CLOCK_MONOTONIC>" for the benchmark's start-up timeline.
+inline void printStage(const char *key)
+{
+    std::printf("%s=%lld\n", key, static_cast<long long>(monotonicNs()));
+}
+
 // Notes the moment a window's first frame is out: the first expose of a top-level
 // window, once its handling (paint and flush to the screen) has returned.  Prints
 // "first_frame_ns=<CLOCK_MONOTONIC>" for the benchmark that started the process, and

@@ -13,7 +13,9 @@
 
 int main(int argc, char *argv[])
 {
+    printStage("stage_main_ns");
     QApplication app(argc, argv);
+    printStage("stage_application_ns");
     FirstFrameProbe probe(true);
     QWidget window;
     window.setFixedSize(261, 155);
@@ -22,5 +24,6 @@ int main(int argc, char *argv[])
     if (argc > 2 && std::strcmp(argv[2], "--label") == 0)
         (new QLabel(QStringLiteral("Sentido de giro"), &window))->move(27, 12);
     window.show();
+    printStage("stage_shown_ns");
     return app.exec();
 }

@@ -117,6 +117,7 @@ const char *stageKey(panel_start::Stage stage)
 
 int main(int argc, char *argv[])
 {
+    printStage("stage_main_ns");
     const std::string mode = argc > 1 ? argv[1] : "";
     const double seconds = argc > 2 && mode != "--first-frame" ? std::stod(argv[2]) : 0;
     const bool firstFrame = mode == "--first-frame";

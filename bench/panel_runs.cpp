@@ -109,7 +109,7 @@ StartUpFigures measureStartUp(const PanelPlace &place, int runs)
     StartUpFigures f;
     f.runs = runs;
     std::vector<double> panel, minimal, label;
-    std::map<std::string, std::vector<double>> stages;
+    std::map<std::string, std::vector<double>> stages, labelStages;
     // Alternating, so that all three see the same machine.
     for (int i = 0; i < runs; ++i) {
         if (const auto run = startUpRun(place, "varelto_bench_panel", place.probeArgs({"--first-frame"}))) {
@@ -119,18 +119,23 @@ StartUpFigures measureStartUp(const PanelPlace &place, int runs)
         }
         if (const auto ms = firstFrameMs(place, "varelto_bench_minimal", {"--first-frame"}))
             minimal.push_back(*ms);
-        if (const auto ms = firstFrameMs(place, "varelto_bench_minimal", {"--first-frame", "--label"}))
-            label.push_back(*ms);
+        if (const auto run = startUpRun(place, "varelto_bench_minimal", {"--first-frame", "--label"})) {
+            label.push_back(run->at("first_frame_ns"));
+            for (const auto &[key, ms] : *run)
+                labelStages[key].push_back(ms);
+        }
     }
     f.ok = !panel.empty() && !minimal.empty() && !label.empty();
     f.panelMs = median(panel);
     f.minimalMs = median(minimal);
     f.labelMs = median(label);
     // The panel's own start, stage by stage, in the order the stages come.
-    for (const char *key : {"stage_display_ns", "stage_application_ns", "stage_fonts_ns", "stage_port_ns",
-                            "stage_shown_ns", "first_frame_ns"}) {
+    for (const char *key : {"stage_main_ns", "stage_display_ns", "stage_application_ns", "stage_fonts_ns",
+                            "stage_port_ns", "stage_shown_ns", "first_frame_ns"}) {
         if (const auto it = stages.find(key); it != stages.end())
             f.timeline.emplace_back(key, median(it->second));
+        if (const auto it = labelStages.find(key); it != labelStages.end())
+            f.labelTimeline.emplace_back(key, median(it->second));
     }
     return f;
 }
