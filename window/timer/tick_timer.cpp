@@ -53,8 +53,11 @@ TickTimer::TickTimer(Delivery delivery, QObject *parent)
         connect(&m_fallback, &QTimer::timeout, this, &TickTimer::service);
         return;
     }
-    if (delivery == Delivery::OwnThread)
+    if (delivery == Delivery::OwnThread) {
+        m_repeats = true; // the thread reads each expiry, which clears the timerfd's count
         startThread();
+        m_repeats = m_thread.joinable();
+    }
     if (!m_thread.joinable()) {
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &TickTimer::service);
@@ -105,6 +108,7 @@ void TickTimer::stop()
     if (m_fd >= 0) {
         const itimerspec off{};
         timerfd_settime(m_fd, 0, &off, nullptr);
+        m_repeating = {};
     }
 }
 
@@ -129,6 +133,7 @@ void TickTimer::disarm()
     if (m_fd >= 0 && !m_stopping) {
         const itimerspec off{};
         timerfd_settime(m_fd, 0, &off, nullptr);
+        m_repeating = {};
     }
 }
 
@@ -137,8 +142,8 @@ void TickTimer::runThread()
     pthread_setname_np(pthread_self(), "varelto-step"); // as ps -L and top show it
     m_tid.store(static_cast<long>(::gettid()));
     m_tid.notify_all();
-    // One blocking read per wake-up, as cheap as a wake-up gets: the expiry count it
-    // returns is not needed (every way out of service() re-arms the timer).
+    // One blocking read per wake-up, as cheap as a wake-up gets.  It clears the expiry
+    // count, which is not needed: how many periods passed is the schedule's business.
     for (;;) {
         std::uint64_t expiries = 0;
         const bool expired = ::read(m_fd, &expiries, sizeof expiries) == sizeof expiries;
@@ -195,9 +200,8 @@ void TickTimer::setEnabled(bool on)
 
 void TickTimer::service()
 {
-    // The expiry count is not read: every way out of here re-arms the timerfd, which
-    // clears it, and how many periods passed is the schedule's business.  One system
-    // call less per step.
+    // On the event thread the expiry count is not read: every way out of here re-arms
+    // the timerfd, which clears it.  One system call less per step.
     std::lock_guard lock(m_lock);
     if (m_halted.load()) {
         disarm();
@@ -217,11 +221,19 @@ void TickTimer::service()
 
     // The step is counted from when its byte went out, not from the wake-up before it.
     const auto after = tick_schedule::Clock::now();
+    const auto served = m_state.deadline;
     m_state = tick_schedule::woke(m_state, after).next;
     if (const auto period = std::exchange(m_periodAfterStep, std::nullopt))
         m_state = tick_schedule::withPeriod(m_state, *period, after);
     if (const auto on = std::exchange(m_enabledAfterStep, std::nullopt))
         m_state = tick_schedule::withEnabled(m_state, *on, after);
+    // On time and at the same period, the next deadline is the next one the repeating
+    // timerfd already counts towards: left as it is, the stepping thread spends no
+    // system call, and the kernel no second reprogramming of the machine's timer, on it.
+    // Late, or at a new period, it is set afresh.
+    if (m_repeating > tick_schedule::Period::zero() && m_state.period == m_repeating && served
+        && m_state.deadline == *served + m_repeating)
+        return;
     arm();
 }
 
@@ -245,6 +257,13 @@ void TickTimer::arm()
     }
     if (m_stopping)
         return;
-    const itimerspec spec = m_state.deadline ? absoluteOnce(*m_state.deadline) : itimerspec{};
+    itimerspec spec = m_state.deadline ? absoluteOnce(*m_state.deadline) : itimerspec{};
+    m_repeating = {};
+    if (m_repeats && m_state.deadline) {
+        m_repeating = m_state.period;
+        const auto ms = m_repeating.count();
+        spec.it_interval.tv_sec = static_cast<time_t>(ms / 1000);
+        spec.it_interval.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+    }
     timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
 }
