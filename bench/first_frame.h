@@ -39,8 +39,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (!m_seen && event->type() == QEvent::Expose) {
+            // The top-level window's: the panel's indicators are windows of their own,
+            // exposed before it, and the frame is out when the whole window is.
             auto *window = qobject_cast<QWindow *>(watched);
-            if (window && window->isExposed()) {
+            if (window && window->isTopLevel() && window->isExposed()) {
                 m_seen = true;
                 // Runs after the expose has been painted and flushed.
                 QTimer::singleShot(0, this, [this] {
