@@ -16,8 +16,8 @@
 #include "led.h"
 #include "port_caption.h"
 #include "start_up.h"
-#include "window_icon.h"
 #include "step_period.h"
+#include "window_icon.h"
 #include "window_state.h"
 
 namespace {
