@@ -53,11 +53,8 @@ TickTimer::TickTimer(Delivery delivery, QObject *parent)
         connect(&m_fallback, &QTimer::timeout, this, &TickTimer::service);
         return;
     }
-    if (delivery == Delivery::OwnThread) {
-        m_repeats = true; // the thread reads each expiry, which clears the timerfd's count
+    if (delivery == Delivery::OwnThread)
         startThread();
-        m_repeats = m_thread.joinable();
-    }
     if (!m_thread.joinable()) {
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &TickTimer::service);
@@ -259,7 +256,9 @@ void TickTimer::arm()
         return;
     itimerspec spec = m_state.deadline ? absoluteOnce(*m_state.deadline) : itimerspec{};
     m_repeating = {};
-    if (m_repeats && m_state.deadline) {
+    // Only where the stepping thread reads each expiry, which clears the timerfd's count;
+    // the event loop's notifier would fire on it for ever.
+    if (delivery() == Delivery::OwnThread && m_state.deadline) {
         m_repeating = m_state.period;
         const auto ms = m_repeating.count();
         spec.it_interval.tv_sec = static_cast<time_t>(ms / 1000);

@@ -105,7 +105,6 @@ private:
     // On the stepping thread the timerfd repeats at the period from the deadline it was
     // set to, so a step on time needs no new setting (see service()).  The period it
     // repeats at, zero while it fires once or is off.
-    bool m_repeats = false;
     tick_schedule::Period m_repeating{0};
     QSocketNotifier *m_notifier = nullptr;
     // Only when the kernel refuses a timerfd (out of descriptors): a precise QTimer
