@@ -108,33 +108,33 @@ StartUpFigures measureStartUp(const PanelPlace &place, int runs)
 {
     StartUpFigures f;
     f.runs = runs;
-    std::vector<double> panel, minimal, label;
-    std::map<std::string, std::vector<double>> stages, labelStages;
+    // Each start's milliseconds to each stage, the first frame among them.
+    using Stages = std::map<std::string, std::vector<double>>;
+    Stages panel, label;
+    std::vector<double> minimal;
+    const auto record = [](Stages &into, const auto &run) {
+        if (run) {
+            for (const auto &[key, ms] : *run)
+                into[key].push_back(ms);
+        }
+    };
     // Alternating, so that all three see the same machine.
     for (int i = 0; i < runs; ++i) {
-        if (const auto run = startUpRun(place, "varelto_bench_panel", place.probeArgs({"--first-frame"}))) {
-            panel.push_back(run->at("first_frame_ns"));
-            for (const auto &[key, ms] : *run)
-                stages[key].push_back(ms);
-        }
+        record(panel, startUpRun(place, "varelto_bench_panel", place.probeArgs({"--first-frame"})));
         if (const auto ms = firstFrameMs(place, "varelto_bench_minimal", {"--first-frame"}))
             minimal.push_back(*ms);
-        if (const auto run = startUpRun(place, "varelto_bench_minimal", {"--first-frame", "--label"})) {
-            label.push_back(run->at("first_frame_ns"));
-            for (const auto &[key, ms] : *run)
-                labelStages[key].push_back(ms);
-        }
+        record(label, startUpRun(place, "varelto_bench_minimal", {"--first-frame", "--label"}));
     }
-    f.ok = !panel.empty() && !minimal.empty() && !label.empty();
-    f.panelMs = median(panel);
+    f.ok = panel.contains("first_frame_ns") && !minimal.empty() && label.contains("first_frame_ns");
+    f.panelMs = median(panel["first_frame_ns"]);
     f.minimalMs = median(minimal);
-    f.labelMs = median(label);
-    // The panel's own start, stage by stage, in the order the stages come.
+    f.labelMs = median(label["first_frame_ns"]);
+    // Both starts, stage by stage, in the order the stages come.
     for (const char *key : {"stage_main_ns", "stage_display_ns", "stage_application_ns", "stage_fonts_ns",
                             "stage_port_ns", "stage_shown_ns", "first_frame_ns"}) {
-        if (const auto it = stages.find(key); it != stages.end())
+        if (const auto it = panel.find(key); it != panel.end())
             f.timeline.emplace_back(key, median(it->second));
-        if (const auto it = labelStages.find(key); it != labelStages.end())
+        if (const auto it = label.find(key); it != label.end())
             f.labelTimeline.emplace_back(key, median(it->second));
     }
     return f;
