@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "port_binding.h"
+#include "bind_output.h"
 #include "port_problem.h"
 
 namespace {

@@ -176,7 +176,7 @@ file -b "$root/usr/bin/varelto" | grep -q '^ELF .*executable' ||
 # Every library it needs is the system's: a search path of its own (an empty entry is the
 # working directory) would let a library beside it, or in the user's current directory,
 # stand in for Qt's.  The build tree's program, which scripts/open-panel runs, likewise.
-for program in "$root/usr/bin/varelto" "$build/window/varelto"; do
+for program in "$root/usr/bin/varelto" "$build/app/varelto"; do
     search_path=$(readelf -d "$program" | grep -E '\((RPATH|RUNPATH)\)' || true)
     [ -z "$search_path" ] || fail "$program carries a library search path: $search_path"
 done

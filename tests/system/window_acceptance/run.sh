@@ -19,7 +19,7 @@ artefacts=${2:?usage: run.sh PROGRAM ARTEFACT_DIR [NOTIFICATION_RECORDER]}
 recorder=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 # The panel's words in both languages, as the program has them compiled in.
-translations=$here/../../../window/translations/varelto_es.ts
+translations=$here/../../../words/translations/varelto_es.ts
 # shellcheck source=SCRIPTDIR/x_session.sh
 . "$here/x_session.sh"
 # shellcheck source=SCRIPTDIR/pixels.sh

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Varelto developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "chosen_output.h"
+#include "port_choice.h"
 
 #include "kernel_ports.h"
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Varelto developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "port_binding.h"
+#include "bind_output.h"
 
 #include "gpio_binding.h"
 #include "parallel_binding.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "chosen_output.h"
+#include "port_choice.h"
 #include "message.h"
 #include "port_system.h"
 

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "port_choice.h"
+#include "parse_port_choice.h"
 #include "scripted_port_system.h"
 
 Q_DECLARE_METATYPE(PortChoice)

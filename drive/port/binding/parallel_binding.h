@@ -7,7 +7,7 @@
 #include <string>
 
 #include "binding.h"
-#include "chosen_output.h"
+#include "port_choice.h"
 
 // The rules for reaching a parallel port's data register.
 //

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "binding.h"
-#include "chosen_output.h"
+#include "port_choice.h"
 
 // Finds and claims the output the user chose, whatever kind it is.
 Binding bindOutput(PortSystem &system, const PortChoice &choice);

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Varelto developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "port_choice.h"
+#include "parse_port_choice.h"
 
 #include "gpio_choice.h"
 #include "parallel_choice.h"

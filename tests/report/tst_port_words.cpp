@@ -7,7 +7,7 @@
 
 #include "i18n.h"
 #include "parallel_port.h"
-#include "port_binding.h"
+#include "bind_output.h"
 #include "port_caption.h"
 #include "port_reports.h"
 #include "scripted_port_system.h"

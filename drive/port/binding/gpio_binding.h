@@ -4,7 +4,7 @@
 #pragma once
 
 #include "binding.h"
-#include "chosen_output.h"
+#include "port_choice.h"
 
 // The rules for three GPIO lines: the chip by device or label, the lines by offset or
 // name, requested as outputs for this panel alone; or the simulated output, and why.

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "port_choice.h"
+#include "parse_port_choice.h"
 #include "port_system.h"
 
 // What the panel was asked to do from its command line.  Read before anything else: a

@@ -11,7 +11,7 @@
 
 #include "gpio_chips.h"
 #include "message.h"
-#include "chosen_output.h"
+#include "port_choice.h"
 #include "port_system.h"
 
 // CHIP:L0,L1,L2 of --port: the chip by device or label, three distinct lines by offset or
