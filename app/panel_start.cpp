@@ -201,7 +201,8 @@ int run(int argc, char *argv[], const Probe &probe)
         frmVarelto window(ringPort, nullptr,
                           spareThread && !probe.stepsOnWindowThread ? TickTimer::Delivery::OwnThread
                                                                     : TickTimer::Delivery::EventThread);
-        reached(Stage::PortBound);
+        reached(Stage::WindowBuilt);
+        QObject::connect(&window, &frmVarelto::loaded, &window, [&reached] { reached(Stage::PortBound); });
         exitSignals.attach(&window.timer());
         const long stepper = window.timer().steppingThreadId();
         const std::string noStepper =
@@ -218,8 +219,8 @@ int run(int argc, char *argv[], const Probe &probe)
                                        : realtime::note(direct))
                      + busNote);
 
-        // The port was bound at the start-up byte, as the window loaded.  What it says
-        // from now on, whichever thread wrote, is put into words here on the window's
+        // The port is bound by the start-up byte, as the window first shows.  What it says
+        // from then on, whichever thread wrote, is put into words here on the window's
         // thread: the caption, standard error in the user's language, the notification,
         // and the retry when an output is to be waited for.
         PortWatch watch(gate);
@@ -229,7 +230,9 @@ int run(int argc, char *argv[], const Probe &probe)
             notice.showPortStatus(s);
             watch.start();
         });
-        reports.collect();
+        // The binding's line is taken as soon as start-up has run, so the caption says it
+        // as the window appears rather than a turn of the event loop later.
+        QObject::connect(&window, &frmVarelto::loaded, &reports, &PortReports::collect);
         QObject::connect(&single, &SinglePanel::raiseRequested, &window, [&window] {
             window.showNormal();
             window.raise();

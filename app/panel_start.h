@@ -12,7 +12,7 @@ class ParallelPort;
 
 // The panel's whole run, from argv to the end of its event loop, in the one order it has:
 // the command line, the limits, the display, the buses, Qt, the fonts, one panel per
-// output, the window and its start-up byte, the status and the priority, the event loop,
+// output, the window, its start-up byte as it first shows, the status and the priority, the event loop,
 // the exit byte.  main() is this; so is the benchmark's probe, which watches it through
 // a Probe, so that what it measures is the program as it ships.
 namespace panel_start {
@@ -22,8 +22,9 @@ enum class Stage {
     DisplaySettled, // the display to use is known, Qt not started yet
     Application,    // QApplication made and the user's language installed
     Fonts,          // the font system warmed up
-    PortBound,      // the window made: start-up has run and its byte is out
-    Shown,          // show() called; the first frame follows from the event loop
+    WindowBuilt,    // the window made, nothing written yet
+    PortBound,      // the first show ran start-up: the port is bound and its byte is out
+    Shown,          // show() returned; the first frame follows from the event loop
 };
 
 struct Probe

@@ -160,14 +160,6 @@ int threadsQtNeeds()
     return 2 + QThread::idealThreadCount();
 }
 
-bool enoughThreads(bool &spare)
-{
-    int count = 0;
-    const bool enough = enoughThreads(1, count);
-    spare = count > 0;
-    return enough;
-}
-
 bool enoughThreads(int wanted, int &spare)
 {
     const int needed = threadsQtNeeds();

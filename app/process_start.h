@@ -77,12 +77,9 @@ int threadRoom(int enough, QString *why = nullptr);
 int threadsQtNeeds();
 
 // Whether Qt's threads can start; when they cannot, says so in one line on standard
-// error.  `spare` tells whether one more can run beside them: the panel's own threads (the
-// font warm-up, the stepping thread) are started only then, as one that took a place Qt
-// needs later would hang the panel as surely.
-bool enoughThreads(bool &spare);
-// The same, counting up to `wanted` threads of the panel's own beside Qt's: `spare` gets
-// how many of them can run (0 to `wanted`).
+// error.  `spare` gets how many of the panel's own threads (up to `wanted`: the font
+// warm-up, the stepping thread) can run beside them: they are started only then, as one
+// that took a place Qt needs later would hang the panel as surely.
 bool enoughThreads(int wanted, int &spare);
 
 } // namespace process_start

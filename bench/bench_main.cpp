@@ -281,7 +281,8 @@ void printStartUp(const StartUpFigures &start)
         const std::pair<const char *, const char *> names[] = {
             {"stage_main_ns", "main"},
             {"stage_display_ns", "display settled"}, {"stage_application_ns", "QApplication"},
-            {"stage_fonts_ns", "fonts"},             {"stage_port_ns", "port bound"},
+            {"stage_fonts_ns", "fonts"},             {"stage_window_ns", "window built"},
+            {"stage_port_ns", "port bound"},
             {"stage_shown_ns", "window shown"},      {"first_frame_ns", "first frame"}};
         const auto timeline = [&names](const char *who, const auto &stages) {
             out("  %s from exec:", who);

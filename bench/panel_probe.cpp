@@ -107,6 +107,8 @@ const char *stageKey(panel_start::Stage stage)
         return "stage_application_ns";
     case panel_start::Stage::Fonts:
         return "stage_fonts_ns";
+    case panel_start::Stage::WindowBuilt:
+        return "stage_window_ns";
     case panel_start::Stage::PortBound:
         return "stage_port_ns";
     case panel_start::Stage::Shown:

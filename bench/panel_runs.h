@@ -37,7 +37,8 @@ struct StartUpFigures
     double minimalMs = 0; // a bare Qt window of the panel's size
     double labelMs = 0;   // the same with one text label
     // The panel's start, median ms from exec to each stage: main entered, the display
-    // settled, Qt started, the fonts, the port bound, the window shown, the first frame
+    // settled, Qt started, the fonts, the window built, the port bound as it first shows, the
+    // window shown, the first frame
     // out.  The window with one label's beside it, for the stages it has.
     std::vector<std::pair<std::string, double>> timeline;
     std::vector<std::pair<std::string, double>> labelTimeline;

@@ -192,6 +192,7 @@ void frmVarelto::setVisible(bool visible)
     if (visible && !m_loaded) {
         m_loaded = true;
         Form_Load();
+        emit loaded();
         // The window manager reads the taskbar hint when the window is mapped.
         window_state::skipTaskbar(this);
     }

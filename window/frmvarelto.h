@@ -64,6 +64,11 @@ public:
     // The first show runs Load before the window appears.
     void setVisible(bool visible) override;
 
+signals:
+    // The first show has run start-up: the port is bound and has its first byte.  Before
+    // the window appears, so what the port says can be in the caption by then.
+    void loaded();
+
 protected:
     // Enter and Escape do nothing: the panel has no default and no cancel button.
     void keyPressEvent(QKeyEvent *event) override;
