@@ -95,7 +95,7 @@ void TestPortWords::everyLineReadsInBothLanguages()
     auto english = qScopeGuard([] { i18n::load(QStringLiteral("en")); });
 
     i18n::load(QStringLiteral("en"));
-    QCOMPARE(i18n::translate(message), QString::fromStdString(describe(problem)));
+    QCOMPARE(i18n::translate(message), QString::fromStdString(message.english()));
 
     i18n::load(QStringLiteral("es"));
     const QString es = i18n::translate(message);

@@ -200,11 +200,6 @@ Message describeMessage(const PortProblem &p)
     return line;
 }
 
-std::string describe(const PortProblem &p)
-{
-    return describeMessage(p).english();
-}
-
 
 bool mayPass(const PortProblem &problem)
 {

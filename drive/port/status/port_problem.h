@@ -54,8 +54,6 @@ struct PortProblem
 // The one line a user reads about a problem: what happened and what to do, as words for
 // the window to give in the user's language.
 Message describeMessage(const PortProblem &problem);
-// The same line in English.
-std::string describe(const PortProblem &problem);
 
 // Whether the problem may pass without restarting the panel (the holder lets go, the
 // drivers are loaded, the node appears or is given to the user's group), so that binding
