@@ -17,12 +17,19 @@
 #include "led.h"
 
 // Counts the allocations a thread makes while it asks to be counted: a step must make
-// none, whatever way it has to tell the window's thread.
+// none, whatever way it has to tell the window's thread.  Not under ThreadSanitizer,
+// which then takes Qt's own frees for the test's and reports Qt's threads as racing.
 namespace {
 thread_local bool t_counting = false;
 thread_local int t_allocations = 0;
+#ifdef __SANITIZE_THREAD__
+constexpr bool kAllocationsCounted = false;
+#else
+constexpr bool kAllocationsCounted = true;
+#endif
 } // namespace
 
+#ifndef __SANITIZE_THREAD__
 void *operator new(std::size_t size)
 {
     if (t_counting)
@@ -33,6 +40,7 @@ void *operator new(std::size_t size)
 }
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -111,7 +119,7 @@ void TestMirrorFallback::aStepTellsTheWindowWithoutAllocating()
         allocations = t_allocations;
     });
     step.join();
-    QVERIFY2(allocations == 0, qPrintable(QStringLiteral("a step's paint allocated %1 times").arg(allocations)));
+    QVERIFY2(!kAllocationsCounted || allocations == 0, qPrintable(QStringLiteral("a step's paint allocated %1 times").arg(allocations)));
     QTRY_VERIFY2_WITH_TIMEOUT(led0->backColor() == lit, "the indicators never followed the step", 2000);
 }
 
