@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -111,13 +112,15 @@ void TickTimer::stop()
 
 void TickTimer::halt()
 {
-    m_halted.store(true); // read by a step on the window's thread, which may hold the lock
+    // Never waits on m_lock: start-up holds it across its first write, which binds the
+    // port and may take seconds.  A step that had not yet begun sees the flag and never
+    // does; one already running on the stepping thread is waited for (microseconds).
+    m_halted.store(true);
     if (m_thread.joinable() && std::this_thread::get_id() != m_thread.get_id()) {
-        // A step on the stepping thread holds the lock for microseconds; wait for it.
-        std::lock_guard lock(m_lock);
-        disarm();
-        return;
+        while (m_inStep.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
+    // The timerfd off now if nobody holds the lock; else the next wake-up turns it off.
     std::unique_lock lock(m_lock, std::try_to_lock);
     if (lock.owns_lock())
         disarm();
@@ -212,8 +215,19 @@ void TickTimer::service()
     // The lock is held through the step: a click that sets the period waits the few
     // microseconds the step takes.  The step's own handler may set it too (recursive
     // lock); that change waits for the step to end.
+    // Announced before the flag is read again, as halt() sets the flag before it reads
+    // this (both sequentially consistent): either the step sees the halt, or the halt
+    // sees the step and waits for it.
     m_stepping = true;
+    m_inStep.store(true);
+    if (m_halted.load()) {
+        m_inStep.store(false);
+        m_stepping = false;
+        disarm();
+        return;
+    }
     emit Timer();
+    m_inStep.store(false);
     m_stepping = false;
 
     // The step is counted from when its byte went out, not from the wake-up before it.

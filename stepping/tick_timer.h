@@ -33,12 +33,18 @@ class QSocketNotifier;
 //    Where no thread can be started (a process limit), the timer says so and falls back
 //    to EventThread.
 //
-// The thread boundary, whole: the stepping thread and the window's thread share the
-// schedule below (period, flag, deadlines; under m_lock, which a step holds too, so a
-// period set from a click takes effect from the next step and never inside one), and
-// whatever the Timer slot reads: the ring's Sentido and Posicion (atomics, phase_ring.h)
-// and the port (parallel_port.h, its own lock).  Nothing else crosses.
-//
+// The thread boundary, whole (the stepping thread, the window's thread, and the signal
+// watcher of exit_signals.h that stops both):
+//  - the schedule below (period, flag, deadlines) under m_lock, which a step holds too,
+//    so a period set from a click takes effect from the next step and never inside one;
+//  - m_halted and m_inStep, atomics: a halt from any thread never takes m_lock;
+//  - what the Timer slot reads: the ring's Sentido and Posicion (atomics, phase_ring.h);
+//  - the port behind its gate (stop_gate.h): ParallelPort's own lock, held for a write,
+//    a copy or a close, never across a binding or while putting anything into words;
+//  - the window's mirror flag (frmVarelto::m_mirrorQueued, an atomic) and its eventfd,
+//    by which a step has the window's thread repaint the indicators.
+// Nothing else crosses.
+
 // A new timer has period 0 and is enabled: it does not tick until given a period.
 // Turning it on starts the grid one period later, so the first tick comes one period
 // after the last setEnabled(true) of start-up.
@@ -70,17 +76,18 @@ public:
     void stop();
 
     // Stops stepping for good, from any thread, without waiting for the window's: a
-    // signal's stop runs where the window's thread may be stalled on the display.  With
-    // OwnThread delivery it waits for a step in progress, so no tick comes after it
-    // returns; with EventThread delivery a step already running on the window's thread
-    // may finish, and none starts after.  The timer's setters still work, but it never
-    // ticks again.
+    // signal's stop runs where the window's thread may be stalled on the display, or
+    // inside a start-up holding holdTicks().  It never takes the timer's lock.  With
+    // OwnThread delivery it waits for a step in progress (and only for that), so no tick
+    // comes after it returns; with EventThread delivery a step already running on the
+    // window's thread may finish, and none starts after.  The timer's setters still work,
+    // but it never ticks again.
     void halt();
-    bool halted() const { return m_halted.load(); }
 
     // Keeps the stepping thread from stepping for as long as the lock is held (the
     // timer's own setters still work): start-up sets the period and only later turns the
-    // flag on, and no tick may come in between, however long the start takes.
+    // flag on, and no tick may come in between, however long the start takes.  A halt
+    // does not wait for it.
     std::unique_lock<std::recursive_mutex> holdTicks() const { return std::unique_lock(m_lock); }
 
 signals:
@@ -100,6 +107,8 @@ private:
     std::optional<tick_schedule::Period> m_periodAfterStep;
     std::optional<bool> m_enabledAfterStep;
     std::atomic<bool> m_halted{false};
+    // True while a step's handler runs (or is about to, once the flag above is read).
+    std::atomic<bool> m_inStep{false};
 
     int m_fd = -1;
     // On the stepping thread the timerfd repeats at the period from the deadline it was

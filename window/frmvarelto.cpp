@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QToolTip>
 
 #include "fonts.h"
@@ -132,6 +133,17 @@ frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent,
     if (m_mirrorSignal.fd() >= 0) {
         m_mirrorNotifier = new QSocketNotifier(m_mirrorSignal.fd(), QSocketNotifier::Read, this);
         connect(m_mirrorNotifier, &QSocketNotifier::activated, this, &frmVarelto::mirrorPhase);
+    } else {
+        // Out of descriptors: the window's thread looks at the flag at the fastest step's
+        // pace instead.  Posting an event from the step would allocate and take Qt's
+        // queue lock on the stepping thread.
+        m_mirrorPoll = new QTimer(this);
+        m_mirrorPoll->setInterval(kMirrorPollMs);
+        connect(m_mirrorPoll, &QTimer::timeout, this, [this] {
+            if (m_mirrorQueued.load())
+                mirrorPhase();
+        });
+        m_mirrorPoll->start();
     }
     // Direct: on the stepping thread the step runs there, not queued behind the display.
     connect(&tmr, &TickTimer::Timer, this, &frmVarelto::tmr_Timer, Qt::DirectConnection);
@@ -220,8 +232,7 @@ void frmVarelto::paint(std::int16_t index, ColourNumber colour)
         return;
     if (m_mirrorNotifier)
         m_mirrorSignal.notify();
-    else // out of descriptors
-        QMetaObject::invokeMethod(this, &frmVarelto::mirrorPhase, Qt::QueuedConnection);
+    // else the window's thread polls the flag (m_mirrorPoll)
 }
 
 // The lit indicator in its phase's colour, the other two grey: what the steps made of

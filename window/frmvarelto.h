@@ -98,6 +98,10 @@ private:
     // watches, with nothing allocated and no lock taken on the step.
     ChangeSignal m_mirrorSignal;
     QSocketNotifier *m_mirrorNotifier = nullptr;
+    // Without the eventfd (out of descriptors), the window's thread looks at the flag
+    // every kMirrorPollMs instead, so the step still neither allocates nor locks.
+    static constexpr int kMirrorPollMs = 20;
+    QTimer *m_mirrorPoll = nullptr;
     // The thread the widgets belong to; a plain id, read on every paint of a step.
     const std::thread::id m_windowThread = std::this_thread::get_id();
     // The state words of each colour shown so far, looked up once: two indicators change

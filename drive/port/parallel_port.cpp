@@ -24,9 +24,10 @@ ParallelPort::ParallelPort(PortChoice choice)
 {
 }
 
-ParallelPort::ParallelPort(PortSystem &system, PortChoice choice)
+ParallelPort::ParallelPort(PortSystem &system, PortChoice choice, Describe describe)
     : m_system(system)
     , m_choice(std::move(choice))
+    , m_describe(describe)
 {
 }
 
@@ -43,13 +44,27 @@ void ParallelPort::Out32(std::int16_t port, std::uint8_t value)
 {
     bool wake = false;
     {
-        std::lock_guard lock(m_lock);
+        std::unique_lock lock(m_lock);
+        if (m_closed)
+            return; // the exit state stays the last thing the output got
         // Bound here rather than at construction: by the first call the tables are filled
         // and indicator 0 is red, so whatever the port does, the panel already shows its
-        // state.
+        // state.  Looked for without the lock, as a retry does: a stop must not wait for
+        // a device that takes seconds to open.  The start-up byte binds, before any step;
+        // a byte that came meanwhile from elsewhere would be dropped.
         if (m_bound.access == PortStatus::Access::Unbound) {
-            bindLocked();
+            if (std::exchange(m_binding, true))
+                return;
+            lock.unlock();
+            Binding binding = bindOutput(m_system, m_choice);
+            lock.lock();
+            m_binding = false;
             wake = markChanged();
+            if (!takeFirstBinding(std::move(binding))) {
+                lock.unlock();
+                m_changed.notify();
+                return;
+            }
         }
         if (port != modFunciones::kDataRegister || !isPhaseByte(value)) {
             Fault refused;
@@ -100,9 +115,8 @@ bool ParallelPort::markChanged()
     return !std::exchange(m_pending, true);
 }
 
-PortStatus ParallelPort::statusLocked(const Fault &fault) const
+PortStatus ParallelPort::statusOf(PortStatus status, const Fault &fault) const
 {
-    PortStatus status = m_bound;
     if (fault.kind == Fault::Kind::None)
         return status;
     PortProblem problem;
@@ -112,46 +126,54 @@ PortStatus ParallelPort::statusLocked(const Fault &fault) const
         problem.value = fault.value;
     } else {
         problem.kind = PortProblem::Kind::WriteFailed;
-        problem.device = m_bound.where;
+        problem.device = status.where;
         problem.error = fault.error;
         status.error = fault.error;
     }
     status.failed = true;
-    status.line = describeMessage(problem);
+    status.line = m_describe(problem);
     return status;
 }
 
 PortStatus ParallelPort::status() const
 {
-    std::lock_guard lock(m_lock);
-    return statusLocked(m_fault);
+    PortStatus bound;
+    Fault fault;
+    {
+        std::lock_guard lock(m_lock);
+        bound = m_bound;
+        fault = m_fault;
+    }
+    return statusOf(std::move(bound), fault);
 }
 
 std::vector<PortStatus> ParallelPort::takeChanges()
 {
     m_changed.drain();
-    std::vector<PortStatus> changes;
     std::unique_ptr<Output> gone;
+    // Copied under the lock, put into words after it: the steps never wait on the words.
+    PortStatus bound;
+    Fault faults[3];
+    std::size_t count = 0;
     {
         std::lock_guard lock(m_lock);
         gone = std::move(m_gone); // closed below, outside the lock
         if (!std::exchange(m_pending, false))
-            return changes;
+            return {};
+        bound = m_bound;
         // A binding is said even when a write failed right after it: it says where.
         if (std::exchange(m_boundUnseen, false) && m_fault.kind != Fault::Kind::None)
-            changes.push_back(statusLocked({}));
+            faults[count++] = {};
         if (m_missed.kind != Fault::Kind::None && m_missed != m_fault)
-            changes.push_back(statusLocked(m_missed));
+            faults[count++] = m_missed;
         m_missed = {};
-        changes.push_back(statusLocked(m_fault));
+        faults[count++] = m_fault;
     }
+    std::vector<PortStatus> changes;
+    changes.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        changes.push_back(statusOf(bound, faults[i]));
     return changes;
-}
-
-std::uint8_t ParallelPort::lastByte() const
-{
-    std::lock_guard lock(m_lock);
-    return m_lastByte;
 }
 
 void ParallelPort::setNote(std::string note)
@@ -167,42 +189,66 @@ void ParallelPort::setNote(std::string note)
         m_changed.notify();
 }
 
-void ParallelPort::bindLocked()
+bool ParallelPort::takeFirstBinding(Binding binding)
 {
-    Binding binding = bindOutput(m_system, m_choice);
-    m_output = std::move(binding.output);
     binding.status.note = std::move(m_bound.note);
     m_bound = std::move(binding.status);
-    m_mayRetry = !m_output && mayPass(binding.problem);
     m_boundUnseen = true;
+    if (m_closed) {
+        exitStateForLateBinding(std::move(binding.output));
+        return false;
+    }
+    m_output = std::move(binding.output);
+    m_mayRetry = !m_output && mayPass(binding.problem);
+    return true;
+}
+
+void ParallelPort::exitStateForLateBinding(std::unique_ptr<Output> output)
+{
+    m_output = std::move(output);
+    m_mayRetry = false;
+    if (m_output && m_onExit == OnExit::Release)
+        m_output->put(0);
 }
 
 bool ParallelPort::waitingForPort() const
 {
     std::lock_guard lock(m_lock);
-    return m_mayRetry;
+    return m_mayRetry && !m_closed;
 }
 
 bool ParallelPort::retry()
 {
     std::unique_ptr<Output> gone;
+    Message wasLine;
     {
         std::lock_guard lock(m_lock);
         gone = std::move(m_gone);
+        if (m_closed)
+            return false;
         if (!m_mayRetry)
             return m_output != nullptr;
+        wasLine = m_bound.line;
     }
     gone.reset(); // what went away is given back before it is looked for again
 
     // Looked for without the lock: reading /proc and opening a device take far longer
     // than a step may wait.  Only this thread binds again, so nothing changes meanwhile
-    // but the bytes the steps write.
+    // but the bytes the steps write, and perhaps a stop.
     Binding binding = bindOutput(m_system, m_choice);
+    // In words before the lock is taken again.
+    const bool sameLine = binding.status.line.english() == wasLine.english();
 
     bool wake = false;
     bool driven = false;
     {
         std::lock_guard lock(m_lock);
+        if (m_closed) {
+            // The stop came while this looked: the new output gets the exit state, not
+            // the phase.
+            exitStateForLateBinding(std::move(binding.output));
+            return false;
+        }
         binding.status.note = m_bound.note;
         if (!binding.output) {
             // Hardware that went away is waited for whatever the search says now; the
@@ -210,7 +256,7 @@ bool ParallelPort::retry()
             const bool wentAway = m_bound.access != PortStatus::Access::Simulated;
             if (!wentAway) {
                 m_mayRetry = mayPass(binding.problem);
-                if (binding.status.line.english() != m_bound.line.english()) {
+                if (!sameLine) {
                     m_bound = std::move(binding.status);
                     wake = markChanged();
                 }
@@ -234,9 +280,13 @@ bool ParallelPort::retry()
     return driven;
 }
 
-void ParallelPort::release()
+void ParallelPort::close(OnExit onExit)
 {
     std::lock_guard lock(m_lock);
-    if (m_output)
+    if (std::exchange(m_closed, true))
+        return;
+    m_onExit = onExit;
+    m_mayRetry = false;
+    if (m_output && onExit == OnExit::Release)
         m_output->put(0);
 }

@@ -13,8 +13,11 @@
 #include "modfunciones.h"
 #include "output.h"
 #include "parse_port_choice.h"
+#include "port_problem.h"
 #include "port_status.h"
 #include "port_system.h"
+
+struct Binding;
 
 // The panel's Out32: on its first call the ring's 888 is bound to the chosen output (the
 // data register at 0x378 unless chosen otherwise), then each byte goes to it through the
@@ -25,19 +28,30 @@
 // got, and that something changed.  Telling anyone (the caption, standard error, the
 // desktop) is the window's business: it is woken through changeFd() and takes the changes
 // with takeChanges().  So a step never waits on a terminal, a bus or a translation.
+//
+// Nothing slow happens under the lock either: a binding (which may wait seconds for a USB
+// adapter) runs outside it, and the lines are put into words after the plain values are
+// copied out.  The lock is a plain mutex, not a priority-inheriting one: inheritance would
+// only hurry the window's thread through work the step still waited for; kept short,
+// nothing is left worth hurrying.  So a stop, from any thread, closes the port at once.
 class ParallelPort final : public modFunciones::Out32Routine
 {
 public:
+    // How a problem is put into words: describeMessage, or a tests' stand-in.
+    using Describe = Message (*)(const PortProblem &);
+
     // The machine's own system calls.
     explicit ParallelPort(PortChoice choice = PortChoice::defaultPort());
     // A scripted stand-in in tests.
-    explicit ParallelPort(PortSystem &system, PortChoice choice = PortChoice::defaultPort());
+    explicit ParallelPort(PortSystem &system, PortChoice choice = PortChoice::defaultPort(),
+                          Describe describe = describeMessage);
     ~ParallelPort() override;
 
     ParallelPort(const ParallelPort &) = delete;
     ParallelPort &operator=(const ParallelPort &) = delete;
 
     // Writes only 1, 2 or 4 to 888; anything else is refused and recorded, never written.
+    // Nothing at all once closed.
     void Out32(std::int16_t port, std::uint8_t value) override;
 
     PortStatus status() const;
@@ -54,19 +68,24 @@ public:
 
     // Whether binding is worth trying again: the output is simulated for a reason that may
     // pass (held by another program or driver, drivers not loaded yet, no permission yet),
-    // or it went away mid-run (an adapter pulled out).  Never before the first call.
+    // or it went away mid-run (an adapter pulled out).  Never before the first call, nor
+    // once closed.
     bool waitingForPort() const;
     // Tries to bind again while waitingForPort(); once the output is driven, the current
     // phase's byte goes to it, once (not a step).  Returns whether it is driven.
     bool retry();
 
-    // Writes 0 to the data register, de-energising every line, as the panel ends; does
-    // nothing on a simulated output.  The one byte that is not a phase.
-    void release();
-
-    // The last phase byte that went to the data register, or would have on the simulated
-    // output (0 before the first write).
-    std::uint8_t lastByte() const;
+    // What the lines are left with as the panel ends.
+    enum class OnExit {
+        Hold,    // the last phase stays energised
+        Release, // 0 to the data register, de-energising every line: the one byte not a phase
+    };
+    // Gives the output its exit state and closes the port for good: nothing is written
+    // after it.  Waits only for a write in progress, never for a binding: one that ends
+    // later gives its new output the exit state instead of the phase.  Nothing on a
+    // simulated output, nor on a port never bound, which never will be.  Later calls do
+    // nothing.
+    void close(OnExit onExit);
 
 private:
     // What went wrong with a write, kept as plain values so recording it allocates nothing.
@@ -81,17 +100,24 @@ private:
     };
 
     ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice);
-    void bindLocked();
+    // Takes the first binding's outcome, which was looked for without the lock; whether
+    // the output stays bound (false once closed: it got the exit state instead).
+    bool takeFirstBinding(Binding binding);
+    // A binding that ended after the close: the new output gets the exit state and
+    // nothing else.
+    void exitStateForLateBinding(std::unique_ptr<Output> output);
     // After a write: records what the output answered; whether anything changed.
     bool recordWrite(int rc);
     bool recordFault(const Fault &fault);
-    PortStatus statusLocked(const Fault &fault) const;
+    // A status from values copied out under the lock; put into words without it.
+    PortStatus statusOf(PortStatus bound, const Fault &fault) const;
     // Marks a change for the window; whether it is the first since the last take.
     bool markChanged();
 
     std::unique_ptr<PortSystem> m_ownSystem; // only when the machine's own calls are used
     PortSystem &m_system;
     const PortChoice m_choice;
+    const Describe m_describe = describeMessage;
     ChangeSignal m_changed;
 
     mutable std::mutex m_lock;
@@ -103,5 +129,8 @@ private:
     bool m_pending = false;            // a change the window has not taken yet
     bool m_boundUnseen = false;        // a binding the window has not taken yet
     bool m_mayRetry = false;
+    bool m_binding = false;            // the first binding is being looked for, unlocked
+    bool m_closed = false;
+    OnExit m_onExit = OnExit::Hold;    // once closed
     std::uint8_t m_lastByte = 0;
 };

@@ -3,21 +3,19 @@
 
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <shared_mutex>
 
 #include "modfunciones.h"
-
-class ParallelPort;
+#include "parallel_port.h"
 
 // The port as the ring and the retry see it, behind a gate that a stop closes for good.
 // Once closed nothing reaches the port again: no step, no start-up byte, no retry that
-// would bind it and write the phase.  Closing waits for a write or a binding in progress,
-// so a stop either comes before the port is bound (and it never is) or after the byte
-// went out (and the exit byte follows it).  Closed from any thread: a signal's stop does
-// not wait for the window's.
+// would bind it and write the phase.  The port itself keeps the closed state under its
+// lock, so closing waits only for a write in progress (microseconds), never for a
+// binding: a stop comes before the port is bound (and it never is), or after a byte went
+// out (and the exit byte follows it), or during a binding (whose output then gets the
+// exit byte and nothing else).  Closed from any thread: a signal's stop does not wait
+// for the window's.
 class StopGate final : public modFunciones::Out32Routine
 {
 public:
@@ -37,18 +35,8 @@ public:
 
     // Closes the gate and gives the port its exit state.  Later calls do nothing.
     void close();
-    bool closed() const;
 
 private:
     ParallelPort &m_port;
-    const bool m_release;
-    // A call into the port may end by telling standard error, which a paused terminal
-    // can hold up for ever: the close waits this long for it, then gives the exit byte
-    // anyway (the port's own lock is not held while it tells).
-    static constexpr std::chrono::milliseconds kCallInProgress{250};
-
-    // Shared across each call into the port, so a step never waits for a retry's
-    // binding; closing takes it whole.
-    mutable std::shared_timed_mutex m_lock;
-    std::atomic<bool> m_closed{false};
+    const ParallelPort::OnExit m_onExit;
 };

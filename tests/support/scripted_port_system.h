@@ -17,8 +17,11 @@
 #include <cstring>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -158,6 +161,27 @@ public:
     int lineRequestError = 0;
     std::map<int, int> lineSetErrorsAt;   // 0-based set-values index -> -errno
 
+    // A device that takes its time: from stallOpens() on, each open of a device or GPIO
+    // chip waits, on whichever thread binds, until letOpensGo() (or ten seconds, so a
+    // failed check cannot leave a test waiting for ever).
+    void stallOpens()
+    {
+        std::lock_guard lock(m_stallLock);
+        m_stalling = true;
+    }
+    // Whether an open is waiting, within `within`.
+    bool openStalled(std::chrono::milliseconds within)
+    {
+        std::unique_lock lock(m_stallLock);
+        return m_stallChanged.wait_for(lock, within, [this] { return m_stalled > 0; });
+    }
+    void letOpensGo()
+    {
+        std::lock_guard lock(m_stallLock);
+        m_stalling = false;
+        m_stallChanged.notify_all();
+    }
+
     // --- what happened ----------------------------------------------------------------
 
     std::vector<std::string> calls; // one entry per call, e.g. "open /dev/parport0", "PPWDATA 2"
@@ -227,6 +251,7 @@ public:
     int openGpioChip(const std::string &path) override
     {
         calls.push_back("open chip " + path);
+        stall();
         if (const auto it = chipOpenErrors.find(path); it != chipOpenErrors.end())
             return it->second;
         const std::string target = resolve(path);
@@ -244,6 +269,7 @@ public:
     int open(const std::string &path) override
     {
         calls.push_back("open " + path);
+        stall();
         if (interrupted("open"))
             return -EINTR;
         if (const auto it = openErrors.find(path); it != openErrors.end())
@@ -419,6 +445,17 @@ private:
         return {char('0' + ((v >> 2) & 1)), char('0' + ((v >> 1) & 1)), char('0' + (v & 1))};
     }
 
+    void stall()
+    {
+        std::unique_lock lock(m_stallLock);
+        if (!m_stalling)
+            return;
+        ++m_stalled;
+        m_stallChanged.notify_all();
+        m_stallChanged.wait_for(lock, std::chrono::seconds(10), [this] { return !m_stalling; });
+        --m_stalled;
+    }
+
     bool interrupted(const std::string &call)
     {
         const auto it = interruptions.find(call);
@@ -447,4 +484,8 @@ private:
     std::map<int, std::vector<unsigned>> m_requested; // line request -> offsets
     std::uint8_t m_levels = 0;
     int m_sets = 0;
+    std::mutex m_stallLock;
+    std::condition_variable m_stallChanged;
+    bool m_stalling = false;
+    int m_stalled = 0;
 };

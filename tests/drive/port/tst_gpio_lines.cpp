@@ -208,8 +208,7 @@ void TestGpioLines::releaseClearsAllThreeAndHoldWritesNothing()
             ParallelPort port(sys, adapterLines());
             port.Out32(kPort, 1);
             port.Out32(kPort, 2);
-            if (release)
-                port.release();
+            port.close(release ? ParallelPort::OnExit::Release : ParallelPort::OnExit::Hold);
         }
         QCOMPARE(sys.lineLevels.back(), std::uint8_t(release ? 0b000 : 0b010));
         QVERIFY(sys.openFds.empty());

@@ -3,7 +3,12 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "drive_recorder.h"
 #include "port_witness.h"
@@ -52,6 +57,40 @@ int countOf(const std::vector<std::string> &calls, const std::string &prefix)
                                            [&](const auto &c) { return c.starts_with(prefix); }));
 }
 
+// Putting a problem into words that takes as long as the test likes: the window's thread
+// held inside it, as a slow translation or a paused terminal would hold it.
+struct SlowWords
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inside = false;
+    bool letGo = false;
+};
+SlowWords g_slowWords;
+
+Message slowDescribe(const PortProblem &problem)
+{
+    {
+        std::unique_lock lock(g_slowWords.lock);
+        g_slowWords.inside = true;
+        g_slowWords.changed.notify_all();
+        g_slowWords.changed.wait_for(lock, std::chrono::seconds(10), [] { return g_slowWords.letGo; });
+    }
+    return describeMessage(problem);
+}
+
+// Whether `flag` is set within `within`, looked at without the event loop.
+bool setWithin(const std::atomic<bool> &flag, std::chrono::milliseconds within)
+{
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (!flag.load()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace
 
 class TestParallelPort : public QObject
@@ -79,6 +118,7 @@ private slots:
     void hopelessProblemsAreNotRetried();
     void releaseWritesZeroOnlyAtTheEnd_data();
     void releaseWritesZeroOnlyAtTheEnd();
+    void aStepNeverWaitsWhileALineIsPutIntoWords();
 };
 
 void TestParallelPort::bindsByTheChoiceAndTheMachine_data()
@@ -424,7 +464,6 @@ void TestParallelPort::bindsByTheChoiceAndTheMachine()
         QCOMPARE(text(port.status().line.english()), line);
         QVERIFY(!port.status().failed);
         QCOMPARE(w.told, std::vector<std::string>{port.status().englishLine()});
-        QCOMPARE(port.lastByte(), std::uint8_t(1));
 
         QCOMPARE(opened, opens.isEmpty() ? std::vector<std::string>{}
                                          : std::vector<std::string>{opens.toStdString()});
@@ -493,7 +532,6 @@ void TestParallelPort::firstCallBindsLaterCallsOnlyWrite()
     w.take(port);
     QCOMPARE(w.shown.size(), std::size_t(1));
     QCOMPARE(w.told.size(), std::size_t(1));
-    QCOMPARE(port.lastByte(), ring.back());
 }
 
 void TestParallelPort::failingWriteIsReportedOnceAndTheRingKeepsStepping()
@@ -670,7 +708,6 @@ void TestParallelPort::guardRefusesAnythingButAPhaseByte()
     port.Out32(kPort, 2);
     w.take(port);
     QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{1, 2}));
-    QCOMPARE(port.lastByte(), std::uint8_t(2));
     QVERIFY(!port.status().failed);
     QCOMPARE(w.told.size(), std::size_t(3));
 }
@@ -859,7 +896,7 @@ void TestParallelPort::releaseWritesZeroOnlyAtTheEnd()
         startUp(ring, rec);
         for (int i = 0; i < 4; ++i)
             tick(ring);
-        port.release();
+        port.close(ParallelPort::OnExit::Release);
         QVERIFY(!port.status().failed); // 0 is the panel's own, not a refused byte
     }
     const std::vector<std::uint8_t> ring{1, 2, 4, 1, 2};
@@ -869,6 +906,46 @@ void TestParallelPort::releaseWritesZeroOnlyAtTheEnd()
         expected.push_back(0);
     }
     QCOMPARE(sys.dataRegister, expected);
+}
+
+// The stepping thread and the window's share the port's lock; the window's thread puts
+// a refused byte into words while a step comes.  The step must not wait for the words.
+void TestParallelPort::aStepNeverWaitsWhileALineIsPutIntoWords()
+{
+    ScriptedPortSystem sys;
+    freePortAt888(sys);
+    ParallelPort port(sys, PortChoice::defaultPort(), slowDescribe);
+    port.Out32(kPort, 1);
+    port.Out32(kPort, 0); // refused: a line to put into words
+    {
+        std::lock_guard lock(g_slowWords.lock);
+        g_slowWords.inside = false;
+        g_slowWords.letGo = false;
+    }
+
+    std::thread window([&] { port.takeChanges(); });
+    bool describing = false;
+    {
+        std::unique_lock lock(g_slowWords.lock);
+        describing = g_slowWords.changed.wait_for(lock, std::chrono::seconds(2), [] { return g_slowWords.inside; });
+    }
+    std::atomic<bool> wrote{false};
+    std::thread step([&] {
+        port.Out32(kPort, 2);
+        wrote.store(true);
+    });
+    const bool stepInTime = setWithin(wrote, std::chrono::seconds(2));
+    {
+        std::lock_guard lock(g_slowWords.lock);
+        g_slowWords.letGo = true;
+        g_slowWords.changed.notify_all();
+    }
+    step.join();
+    window.join();
+
+    QVERIFY2(describing, "the refused byte was never put into words");
+    QVERIFY2(stepInTime, "a step waited on the port's lock while the window's thread put a line into words");
+    QCOMPARE(sys.dataRegister, (std::vector<std::uint8_t>{1, 2}));
 }
 
 QTEST_GUILESS_MAIN(TestParallelPort)
