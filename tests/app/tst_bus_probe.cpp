@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include <poll.h>
@@ -98,6 +100,28 @@ private:
     std::thread m_thread;
 };
 
+// Past this, a probe asked for 200 ms is taken to wait for ever.  Far beyond a loaded
+// machine's or a sanitizer's slowness, far below the test's time-out.
+constexpr auto kHung = 5s;
+
+// probe(address, within), run on a thread of its own, or nothing if it has not returned
+// after kHung.  A probe that hangs is then ended by `hangUp` (the stand-in bus closing
+// its end, which wakes any wait on the socket), so the test fails instead of waiting too.
+template <typename HangUp>
+std::optional<Answer> probeBounded(const QByteArray &address, std::chrono::milliseconds within, HangUp hangUp)
+{
+    std::packaged_task<Answer()> task([&] { return bus_probe::probe(address, within); });
+    std::future<Answer> answer = task.get_future();
+    std::thread worker(std::move(task));
+    const bool returned = answer.wait_for(kHung) == std::future_status::ready;
+    if (!returned)
+        hangUp();
+    worker.join();
+    if (!returned)
+        return std::nullopt;
+    return answer.get();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Bus)
@@ -134,8 +158,11 @@ void TestBusProbe::standInBuses()
     QFETCH(bool, abstract);
     QFETCH(Answer, answer);
 
-    StandIn standIn(bus, abstract);
-    QCOMPARE(bus_probe::probe(standIn.address(), 200ms), answer);
+    std::optional<StandIn> standIn(std::in_place, bus, abstract);
+    const std::optional<Answer> got = probeBounded(standIn->address(), 200ms, [&] { standIn.reset(); });
+    QVERIFY2(got, "the probe, given 200 ms, had not returned after 5 s: "
+                  "it waits on a bus that does not answer with no deadline");
+    QCOMPARE(*got, answer);
 }
 
 void TestBusProbe::addressesWithoutABus_data()
@@ -154,6 +181,7 @@ void TestBusProbe::addressesWithoutABus()
 {
     QFETCH(QByteArray, address);
     QFETCH(Answer, answer);
+    // Nothing here is connected to, so nothing can wait: called directly.
     QCOMPARE(bus_probe::probe(address, 200ms), answer);
 }
 

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QPushButton>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -103,6 +104,90 @@ private:
     bool m_holding = false;
     bool m_held = false;
     std::atomic<std::chrono::milliseconds> m_delay{std::chrono::milliseconds(0)};
+};
+
+// While standard error is a full pipe nobody reads: watches, from a thread of its own,
+// that the window's thread goes on handling events and, once steps are due, that they
+// keep coming.  One that stands still for kStill is taken to be held in a write to that
+// pipe: from then on the watch reads the pipe empty for as long as it lives, so the write
+// returns and the test fails with a message instead of hanging (the window's destructor
+// joins the stepping thread).  Made before the window, so it outlives it.
+class StuckWatch
+{
+public:
+    static constexpr auto kStill = 5s;
+
+    StuckWatch(StderrCapture &standardError, const std::atomic<int> &steps)
+        : m_standardError(standardError)
+        , m_steps(steps)
+    {
+        m_beat.callOnTimeout([this] { m_windowBeat.store(Clock::now()); });
+        m_beat.start(20);
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~StuckWatch()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    StuckWatch(const StuckWatch &) = delete;
+    StuckWatch &operator=(const StuckWatch &) = delete;
+
+    // Steps are due from now on (or no longer).
+    void expectSteps(bool due)
+    {
+        std::lock_guard lock(m_lock);
+        m_stepsDue = due;
+        m_lastStep = Clock::now();
+    }
+
+    // Empty, or which thread stood still.
+    QString stuck() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_stuck;
+    }
+
+private:
+    void watch()
+    {
+        int seen = m_steps.load();
+        std::unique_lock lock(m_lock);
+        while (!m_wake.wait_for(lock, 10ms, [this] { return m_done; })) {
+            if (!m_stuck.isEmpty()) {
+                m_standardError.text(); // thrown away: only room matters
+                continue;
+            }
+            const auto now = Clock::now();
+            if (const int steps = m_steps.load(); steps != seen) {
+                seen = steps;
+                m_lastStep = now;
+            }
+            if (now - m_windowBeat.load() > kStill)
+                m_stuck = QStringLiteral("the window's thread handled no event for 5 s with standard error "
+                                         "full: it waits in a write there, where a line with no room must be "
+                                         "dropped, never waited for");
+            else if (m_stepsDue && now - m_lastStep > kStill)
+                m_stuck = QStringLiteral("no step for 5 s with standard error full: the stepping thread waits "
+                                         "in a write there, where no step may ever wait");
+        }
+    }
+
+    StderrCapture &m_standardError;
+    const std::atomic<int> &m_steps;
+    QTimer m_beat; // on the window's thread
+    std::atomic<Clock::time_point> m_windowBeat{Clock::now()};
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    bool m_stepsDue = false;
+    Clock::time_point m_lastStep = Clock::now();
+    QString m_stuck;
+    std::thread m_thread;
 };
 
 int indexOf(std::uint8_t byte)
@@ -352,7 +437,7 @@ void TestStepThread::noStepAfterTheTimerStops()
 // Standard error is a pipe nobody reads, already full, and the port fails in a new way
 // at every other step, so there is always a line waiting to be told.  The steps keep
 // their period, the buttons answer, and the timer stops at once: the lines are lost, not
-// the panel.
+// the panel.  A thread held in a write there is named by the watch, which then lets it go.
 void TestStepThread::aStandardErrorNobodyReadsHoldsUpNothing()
 {
     StderrCapture standardError(StderrCapture::Reader::Stopped);
@@ -364,19 +449,28 @@ void TestStepThread::aStandardErrorNobodyReadsHoldsUpNothing()
         sys.writeErrorsAt[i] = -(1 + (i / 2) % 120); // errno 1 to 120, each a new failure at first
 
     ParallelPort port(sys);
+    std::atomic<int> steps{0};
+    StuckWatch watch(standardError, steps);
     frmVarelto w(port, nullptr, TickTimer::Delivery::OwnThread);
     PortReports reports(port);
     connect(&reports, &PortReports::statusChanged, &w, &frmVarelto::showPortStatus);
     reports.collect();
-    std::atomic<int> steps{0};
     connect(&w.timer(), &TickTimer::Timer, &w, [&] { ++steps; }, Qt::DirectConnection);
     w.show();
     fastest(w);
+    watch.expectSteps(true);
 
     const int before = steps;
     QTest::qWait(1000); // the window's thread takes the changes and tries to tell them
+    QVERIFY2(watch.stuck().isEmpty(), qPrintable(watch.stuck()));
     const int during = steps - before;
-    QVERIFY2(during >= 15, qPrintable(QString("%1 steps in 1 s at 20 ms").arg(during)));
+    if (during < 15) { // too few: give the watch the time to say whether a write holds them up
+        const int longest = int(std::chrono::milliseconds(StuckWatch::kStill + 1s).count());
+        [[maybe_unused]] const bool named = QTest::qWaitFor([&] { return !watch.stuck().isEmpty(); }, longest);
+    }
+    QVERIFY2(during >= 15, qPrintable(QString("%1 steps in 1 s at 20 ms%2")
+                                          .arg(during)
+                                          .arg(watch.stuck().isEmpty() ? QString() : QStringLiteral(": ") + watch.stuck())));
     QVERIFY(w.windowTitle().contains(QLatin1String("port error")) || w.windowTitle().contains(QLatin1String("driving")));
 
     auto *cmdMen = w.findChild<QPushButton *>(QStringLiteral("cmdMen"));
@@ -384,8 +478,10 @@ void TestStepThread::aStandardErrorNobodyReadsHoldsUpNothing()
     QCOMPARE(w.timer().Interval(), 40);
     const int later = steps;
     QTRY_VERIFY_WITH_TIMEOUT(steps >= later + 5, 5000);
+    QVERIFY2(watch.stuck().isEmpty(), qPrintable(watch.stuck()));
 
     w.timer().stop();
+    watch.expectSteps(false);
     QVERIFY(!sys.dataRegister.empty());
 }
 

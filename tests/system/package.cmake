@@ -41,4 +41,5 @@ add_test(NAME reuse_lint
     COMMAND sh -c [[command -v reuse >/dev/null ||
                    { echo "reuse is missing: run scripts/setup scripts/packages-test/package.txt"; exit 1; }
                    exec reuse --root "$1" lint]] sh ${PROJECT_SOURCE_DIR})
-set_tests_properties(reuse_lint PROPERTIES LABELS system)
+# A few seconds; the time-out bounds a hung tool.
+set_tests_properties(reuse_lint PROPERTIES LABELS system TIMEOUT 120)

@@ -5,14 +5,19 @@
 # The built program started from a shell, as a user would: what the command line prints,
 # the exit statuses, signals, and one panel per port.  No display and no parallel port are
 # needed: the panels here run on Qt's offscreen platform, on a port device that does not
-# exist, so they wait for it and never write anywhere.
+# exist, so they wait for it and never write anywhere; those ended by a signal run on the
+# recording port (../hostile/recording_port.cpp, loaded with LD_PRELOAD: a plain file
+# taken for a ppdev device, every byte written to it kept), which shows what the panel
+# left on its lines.
 #
-#   run.sh PROGRAM
+#   run.sh PROGRAM RECORDING_PORT_LIBRARY
 set -uo pipefail
 # Job control: a shell without it starts background jobs with SIGINT ignored, and the
 # panel keeps a signal it was started with ignored (as nohup relies on).
 set -m
 program=$1
+recorder=${2:?usage: run.sh PROGRAM RECORDING_PORT_LIBRARY}
+[ -f "$recorder" ] || { echo "FAIL: no recording port library at $recorder" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'kill -KILL $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
@@ -69,28 +74,58 @@ start() {
     QT_QPA_PLATFORM=offscreen "$program" "$@" >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
 }
-# Is the panel up (its status line printed) and still running?
+# The same on the recording port: device $2, every byte written to it a line
+# "<time> <byte>" in $3.
+start_recorded() {
+    local name=$1 device=$2 bytes=$3; shift 3
+    : >"$device"; : >"$bytes"
+    env LD_PRELOAD="$recorder" RECORDING_PORT="$device" RECORDING_PORT_LOG="$bytes" \
+        QT_QPA_PLATFORM=offscreen "$program" --port "$device" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    pid=$!
+}
+# Is the panel up (its status line printed; with a third argument, the start-up byte and
+# a step in that recording too) and still running?
 up() {
     local deadline=$((SECONDS + 20))
-    until grep -q '^varelto: ' "$work/$1.err" 2>/dev/null; do
+    until grep -q '^varelto: ' "$work/$1.err" 2>/dev/null &&
+        { [ -z "${3:-}" ] || [ "$(grep -c '' "$3")" -ge 2 ]; }; do
         kill -0 "$2" 2>/dev/null || return 1
         [ $SECONDS -lt $deadline ] || return 1
         sleep 0.1
     done
     kill -0 "$2" 2>/dev/null
 }
+# What a panel ended with --on-exit $1 left on the port, from its recording $2: "" if
+# sound, else what is wrong.  hold: the last phase byte stays, nothing else follows it;
+# release: one 0, written last, de-energising every line.
+left_on_port() {
+    local on_exit=$1 bytes=$2 all last zeros
+    all=$(awk '{ printf "%s ", $2 }' "$2")
+    last=$(awk 'END { print $2 }' "$bytes")
+    zeros=$(awk '$2 == 0' "$bytes" | grep -c '')
+    case $on_exit in
+        hold) { [ "$zeros" -eq 0 ] && [[ $last =~ ^[124]$ ]]; } || echo "last byte '$last', wanted the last phase byte (1, 2 or 4) and no 0; the port got: $all" ;;
+        release) { [ "$zeros" -eq 1 ] && [ "$last" = 0 ]; } || echo "last byte '$last' and $zeros zero(s), wanted one 0, last; the port got: $all" ;;
+    esac
+}
 # shellcheck source=../wait_for_end.sh
 . "$(dirname "$0")/../wait_for_end.sh"
 
+# Each signal that ends a panel, with either exit: status 0, and what --on-exit asked for
+# left on the port (a release skipped, or a signal left to its default action, leaves a
+# phase byte last).
 for signal in TERM INT HUP QUIT; do
     for on_exit in hold release; do
         name=sig-$signal-$on_exit
-        start $name --port $port_a --on-exit $on_exit
-        if ! up $name $pid; then fail "SIG$signal, $on_exit: the panel did not come up: $(cat "$work/$name.err")"; continue; fi
+        start_recorded $name "$work/parport-$name" "$work/$name.bytes" --on-exit $on_exit
+        if ! up $name $pid "$work/$name.bytes"; then
+            fail "SIG$signal, $on_exit: the panel did not come up and write to the port: $(cat "$work/$name.err")"; continue; fi
         kill -"$signal" $pid
         ended $pid
-        [ "$status" = 0 ] && pass "SIG$signal ends the panel (--on-exit $on_exit) with status 0" ||
-            fail "SIG$signal, --on-exit $on_exit: status $status, wanted 0 ($(cat "$work/$name.err"))"
+        wrong=$(left_on_port $on_exit "$work/$name.bytes")
+        [ "$status" = 0 ] || wrong="status $status, wanted 0 ($(cat "$work/$name.err"))${wrong:+; $wrong}"
+        if [ -n "$wrong" ]; then fail "SIG$signal, --on-exit $on_exit: $wrong"
+        else pass "SIG$signal ends the panel (--on-exit $on_exit) with status 0, last byte $(awk 'END { print $2 }' "$work/$name.bytes")"; fi
     done
 done
 

@@ -119,6 +119,20 @@ wait_for_record_steps() {
         sleep 0.2
     done
 }
+# Between cases: every line of the chip put low, so each case starts from a known state.
+# The mark low.NAME ends case NAME's stretch of the record: the host judges what the case
+# left on the lines there, by the case's name.  That the lines did go low is the fact
+# low.NAME (the last byte the record shows; 0 when all are low).
+all_low() {
+    local name=$1 deadline=$((SECONDS + 10)) last
+    mark "low.$name"
+    "$STEPPER" "$LABEL" low 2>>"$out/low.$name.err" || say "could not put the lines low after $name"
+    until last=$(awk '/^LINES / { b = $NF } END { sub(/byte=/, "", b); print b + 0 }' "$out/adapter.record")
+        [ "$last" = 0 ] || [ $SECONDS -ge $deadline ]; do
+        sleep 0.1
+    done
+    fact "low.$name" "$last"
+}
 # Pulls the adapter out for SECONDS, then plugs it back in.
 replug() {
     ask_adapter unplug
@@ -178,16 +192,19 @@ fi
 say "case stand-in"
 launch stand-in gpio "$STEPPER" "$LABEL" 0,1,2 9 100
 finish stand-in wait
+all_low stand-in
 
 # Every step as one request for the three lines: the driver writes them one by one.
 say "case together"
 launch together gpio "$STEPPER" "$LABEL" 0,1,2 9 100 together
 finish together wait
+all_low together
 
 say "case no-group"
 as_user none
 "${user_cmd[@]}" "$STEPPER" "$LABEL" 0,1,2 3 100 >"$out/no-group.out" 2>"$out/no-group.err"
 fact exit.no-group $?
+all_low no-group
 
 # The lines taken: a second stepper is refused by the kernel; the first steps on.
 say "case busy"
@@ -196,6 +213,7 @@ wait_for_steps busy 3
 run_once busy-again "$STEPPER" "$LABEL" 2,3,4 3 100
 sleep 0.5
 finish busy TERM
+all_low busy
 
 # Pulled out mid-run and plugged back in: the stepper waits and goes on.
 say "case replug"
@@ -205,6 +223,7 @@ replug 2
 wait_for_record_steps 5 "^PLUG "
 finish replug TERM
 fact node-after-replug "$(chip_node)"
+all_low replug
 
 # 3. The panel, on the lines named by the chip's label.
 if [ -n "$PROGRAM" ]; then
@@ -215,6 +234,7 @@ if [ -n "$PROGRAM" ]; then
         read -r -a words <<<"$arguments"
         run_once "refused-$row" "$PROGRAM" "${words[@]}"
     done <"$out/refused.table"
+    all_low refused
 
     say "case panel"
     launch panel gpio "$PROGRAM" --port "$LABEL:0,1,2" --on-exit release
@@ -228,6 +248,7 @@ if [ -n "$PROGRAM" ]; then
     wait_for_record_steps 4 "^PLUG "
     sleep 0.5
     finish panel TERM
+    all_low panel
 
     # Lines in another order, away from 0, 1, 2: each byte reaches the line named for it.
     say "case mapped"
@@ -235,6 +256,7 @@ if [ -n "$PROGRAM" ]; then
     wait_for_line "$out/mapped.err" '^varelto: ' "${pid_of[mapped]}"
     wait_for_record_steps 5 "name=mapped.start$"
     finish mapped TERM
+    all_low mapped
 
     # The lines held by another program: the panel says whose they are and drives nothing.
     say "case held"
@@ -245,6 +267,7 @@ if [ -n "$PROGRAM" ]; then
     sleep 1.5
     finish held TERM
     finish holder TERM
+    all_low held
 fi
 
 kill "$nodes_pid" 2>/dev/null

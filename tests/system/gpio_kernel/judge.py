@@ -43,6 +43,11 @@ class Record:
     def mark(self, name):
         return self.marks.get(name)
 
+    def standing(self, at):
+        """The lines as they stood at AT (ms), all eight: bit i set when line i is high."""
+        before = [b for t, b in self.lines if t < at]
+        return before[-1] if before else 0
+
     def next_mark(self, after):
         """The first mark after AFTER (ms): where the next case begins."""
         return min((t for t in self.marks.values() if t > after), default=float("inf"))
@@ -347,6 +352,24 @@ def judge_panel(judge, record):
     )
 
 
+def judge_between_cases(judge, record):
+    """Each case is over when the guest marks low.NAME and puts every line low: what the
+    case left on the lines is judged there, by its name, and the next case starts from
+    all low."""
+    for t, name in sorted((t, name[len("low."):]) for name, t in record.marks.items() if name.startswith("low.")):
+        left = record.standing(t)
+        judge.check(
+            left == 0,
+            f"{name}: every line low when the case was over",
+            f"lines {[i for i in range(8) if left >> i & 1]} left high (byte {left})",
+        )
+        judge.check(
+            judge.fact(f"low.{name}") == "0",
+            f"after {name}: all lines put low for the next case",
+            f"the record shows byte {judge.fact(f'low.{name}') or '?'}; {judge.text(f'low.{name}.err').strip()}",
+        )
+
+
 def judge_bench(judge, record):
     """Figures only, from the stand-in's steps through the adapter."""
     steps = stepper_steps(judge, "bench")
@@ -388,6 +411,7 @@ def main():
     if judge.facts and args.bench:
         judge_bench(judge, record)
     elif judge.facts:
+        judge_between_cases(judge, record)
         judge_machinery(judge, record)
         if args.panel_skipped:
             print(
