@@ -8,32 +8,23 @@
 #include "bind_output.h"
 #include "port_problem.h"
 
-namespace {
-
-// One energised phase line: D0, D1 or D2.  Zero, or two lines at once, must never reach
-// the motor.
-constexpr bool isPhaseByte(std::uint8_t value)
-{
-    return value == 1 || value == 2 || value == 4;
-}
-
-} // namespace
-
-ParallelPort::ParallelPort(PortChoice choice)
-    : ParallelPort(machinePortSystem(), std::move(choice))
+ParallelPort::ParallelPort(PortChoice choice, const Wiring &wiring)
+    : ParallelPort(machinePortSystem(), std::move(choice), wiring)
 {
 }
 
-ParallelPort::ParallelPort(PortSystem &system, PortChoice choice)
+ParallelPort::ParallelPort(PortSystem &system, PortChoice choice, const Wiring &wiring)
     : m_system(system)
     , m_choice(std::move(choice))
+    , m_wiring(wiring)
 {
 }
 
-ParallelPort::ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice)
+ParallelPort::ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice, const Wiring &wiring)
     : m_ownSystem(std::move(own))
     , m_system(*m_ownSystem)
     , m_choice(std::move(choice))
+    , m_wiring(wiring)
 {
 }
 
@@ -51,7 +42,8 @@ void ParallelPort::Out32(std::int16_t port, std::uint8_t value)
             bindLocked();
             wake = markChanged();
         }
-        if (port != modFunciones::kDataRegister || !isPhaseByte(value)) {
+        // Only a state of the wiring: nothing else may reach the motor.
+        if (port != modFunciones::kDataRegister || !m_wiring.isState(value)) {
             Fault refused;
             refused.kind = Fault::Kind::Refused;
             refused.port = port;
@@ -110,6 +102,7 @@ PortStatus ParallelPort::statusLocked(const Fault &fault) const
         problem.kind = PortProblem::Kind::Refused;
         problem.port = fault.port;
         problem.value = fault.value;
+        problem.wiring = m_wiring;
     } else {
         problem.kind = PortProblem::Kind::WriteFailed;
         problem.device = m_bound.where;
@@ -169,7 +162,7 @@ void ParallelPort::setNote(std::string note)
 
 void ParallelPort::bindLocked()
 {
-    Binding binding = bindOutput(m_system, m_choice);
+    Binding binding = bindOutput(m_system, m_choice, m_wiring);
     m_output = std::move(binding.output);
     binding.status.note = std::move(m_bound.note);
     m_bound = std::move(binding.status);
@@ -197,7 +190,7 @@ bool ParallelPort::retry()
     // Looked for without the lock: reading /proc and opening a device take far longer
     // than a step may wait.  Only this thread binds again, so nothing changes meanwhile
     // but the bytes the steps write.
-    Binding binding = bindOutput(m_system, m_choice);
+    Binding binding = bindOutput(m_system, m_choice, m_wiring);
 
     bool wake = false;
     bool driven = false;
@@ -224,7 +217,7 @@ bool ParallelPort::retry()
             m_boundUnseen = true;
             wake = markChanged();
             // The motor takes the phase the indicators already show.
-            if (isPhaseByte(m_lastByte))
+            if (m_wiring.isState(m_lastByte))
                 recordWrite(m_output->put(m_lastByte));
             driven = m_output != nullptr;
         }
@@ -238,5 +231,5 @@ void ParallelPort::release()
 {
     std::lock_guard lock(m_lock);
     if (m_output)
-        m_output->put(0);
+        m_output->put(Wiring::kRelease);
 }

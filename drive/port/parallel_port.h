@@ -15,6 +15,7 @@
 #include "parse_port_choice.h"
 #include "port_status.h"
 #include "port_system.h"
+#include "wiring.h"
 
 // The panel's Out32: on its first call the ring's 888 is bound to the chosen output (the
 // data register at 0x378 unless chosen otherwise), then each byte goes to it through the
@@ -28,16 +29,18 @@
 class ParallelPort final : public modFunciones::Out32Routine
 {
 public:
-    // The machine's own system calls.
-    explicit ParallelPort(PortChoice choice = PortChoice::defaultPort());
+    // The machine's own system calls.  `wiring` says which bytes may reach the lines.
+    explicit ParallelPort(PortChoice choice = PortChoice::defaultPort(), const Wiring &wiring = Wiring::three());
     // A scripted stand-in in tests.
-    explicit ParallelPort(PortSystem &system, PortChoice choice = PortChoice::defaultPort());
+    explicit ParallelPort(PortSystem &system, PortChoice choice = PortChoice::defaultPort(),
+                          const Wiring &wiring = Wiring::three());
     ~ParallelPort() override;
 
     ParallelPort(const ParallelPort &) = delete;
     ParallelPort &operator=(const ParallelPort &) = delete;
 
-    // Writes only 1, 2 or 4 to 888; anything else is refused and recorded, never written.
+    // Writes only the wiring's states to 888; anything else is refused and recorded, never
+    // written.
     void Out32(std::int16_t port, std::uint8_t value) override;
 
     PortStatus status() const;
@@ -60,8 +63,9 @@ public:
     // phase's byte goes to it, once (not a step).  Returns whether it is driven.
     bool retry();
 
-    // Writes 0 to the data register, de-energising every line, as the panel ends; does
-    // nothing on a simulated output.  The one byte that is not a phase.
+    // Writes the wiring's release value (0) to the data register, de-energising every
+    // line, as the panel ends; does nothing on a simulated output.  The one byte that is
+    // not a state.
     void release();
 
     // The last phase byte that went to the data register, or would have on the simulated
@@ -80,7 +84,7 @@ private:
         bool operator==(const Fault &) const = default;
     };
 
-    ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice);
+    ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice, const Wiring &wiring);
     void bindLocked();
     // After a write: records what the output answered; whether anything changed.
     bool recordWrite(int rc);
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<PortSystem> m_ownSystem; // only when the machine's own calls are used
     PortSystem &m_system;
     const PortChoice m_choice;
+    const Wiring m_wiring;
     ChangeSignal m_changed;
 
     mutable std::mutex m_lock;
