@@ -9,9 +9,11 @@
 #include <variant>
 
 #include "gpio_chips.h"
+#include "gpio_choice.h"
 #include "i18n.h"
 #include "kernel_ports.h"
 #include "system_text.h"
+#include "wiring_words.h"
 
 namespace command_line {
 
@@ -28,10 +30,16 @@ const char *const kQtOptionsWithValue[] = {
 };
 const char *const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 
-QString helpText()
+// --help for the lines of `wiring`.
+QString helpText(const Wiring &wiring)
 {
+    const std::size_t lines = wiring.lineCount();
+    const auto plain = [](const std::string &text) { return QString::fromStdString(text); };
     //: The whole of varelto --help.  Options, values and commands stay as they are; keep
-    //: the columns lined up.
+    //: the columns lined up.  %1 is how many GPIO lines ("three"), %2 their places
+    //: (L0,L1,L2), %3 the bytes they take ("1, 2 and 4"); %4 and %5 examples of as many
+    //: lines of a Raspberry Pi ("17,27,22" and "17, 27 and 22"), %6 their pins
+    //: ("11, 13, 15"), %7 lines of a USB adapter ("0,1,2").
     return i18n::translate("command_line", "Usage: varelto [--port PORT] [--on-exit hold|release]\n"
         "       varelto --list-ports\n"
         "Control panel for a three-phase stepping device on a PC parallel port.\n"
@@ -42,13 +50,13 @@ QString helpText()
         "  --list-ports            Show the parallel ports and GPIO chips there are, and exit.\n"
         "  --port PORT             What drives the motor: a parallel port's data register,\n"
         "                          by I/O address (0x378 unless given) or ppdev device; or\n"
-        "                          three GPIO lines, CHIP:L0,L1,L2, for bytes 1, 2 and 4.\n"
+        "                          %1 GPIO lines, CHIP:%2, for bytes %3.\n"
         "                            varelto --port 0x278          the second port\n"
         "                            varelto --port 0xd010         a port on a PCI or PCIe card\n"
         "                            varelto --port /dev/parport1  a port by its device\n"
-        "                            varelto --port gpiochip0:17,27,22\n"
-        "                                       a Raspberry Pi's GPIO17, 27 and 22 (pins 11, 13, 15)\n"
-        "                            varelto --port cp2112_gpio:0,1,2\n"
+        "                            varelto --port gpiochip0:%4\n"
+        "                                       a Raspberry Pi's GPIO%5 (pins %6)\n"
+        "                            varelto --port cp2112_gpio:%7\n"
         "                                       a USB GPIO adapter by its chip's label\n"
         "  --on-exit hold|release  What the port keeps when the panel ends:\n"
         "                            hold     the last byte: one winding stays energised\n"
@@ -57,7 +65,11 @@ QString helpText()
         "                            varelto --on-exit release\n"
         "\n"
         "The kernel's ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr\n"
-        "Qt's own options (-platform, -display, -style ...) are taken as well.\n");
+        "Qt's own options (-platform, -display, -style ...) are taken as well.\n")
+        .arg(i18n::translate(wiring_words::lineCount(lines)), plain(wiring_words::linePlaces(lines)),
+             i18n::translate(wiring_words::statesAnd(wiring)), plain(wiring_words::headerLines(lines)),
+             i18n::translate(wiring_words::headerLinesAnd(lines)), plain(wiring_words::headerPins(lines)),
+             plain(wiring_words::adapterLines(lines)));
 }
 
 Outcome usageError(const QString &problem)
@@ -176,7 +188,7 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
 
     if (parser.isSet(help)) {
         Outcome outcome;
-        outcome.out = helpText();
+        outcome.out = helpText(outcome.options.wiring);
         return outcome;
     }
     if (parser.isSet(version)) {
@@ -200,10 +212,15 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
                                   .arg(option->names().first()));
     }
     if (parser.isSet(port)) {
-        auto choice = parsePortChoice(parser.value(port).toStdString(), system);
+        const std::string given = parser.value(port).toStdString();
+        auto choice = parsePortChoice(given, system, outcome.options.wiring);
         if (const auto *problem = std::get_if<Message>(&choice))
             return usageError(i18n::translate(*problem));
         outcome.options.port = std::get<PortChoice>(std::move(choice));
+        // A line given twice, by offset and by name, is told before anything is claimed:
+        // the kernel would refuse it as if another program held it.
+        if (const auto twice = gpioLinesNamedTwice(outcome.options.port, given, system))
+            return usageError(i18n::translate(*twice));
     }
     if (parser.isSet(onExit)) {
         const QString value = parser.value(onExit);

@@ -8,6 +8,7 @@
 
 #include "parse_port_choice.h"
 #include "port_system.h"
+#include "wiring.h"
 
 // What the panel was asked to do from its command line.  Read before anything else: a
 // request for help, the version or a value that is wrong never reaches a display or a
@@ -22,6 +23,9 @@ enum class OnExit {
 
 struct Options
 {
+    // How the motor is wired to the lines: what --port's GPIO lines are, what the ring
+    // writes and the window shows.
+    Wiring wiring = Wiring::three();
     PortChoice port = PortChoice::defaultPort();
     OnExit onExit = OnExit::Hold;
     // Qt's -platform and -display where given, empty otherwise: the start-up looks for the

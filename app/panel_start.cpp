@@ -186,7 +186,7 @@ int run(int argc, char *argv[], const Probe &probe)
         }
     }
 
-    ParallelPort port(options.port);
+    ParallelPort port(options.port, options.wiring);
     StopGate gate(port, options.onExit == command_line::OnExit::Release);
     exitSignals.attach(&gate);
     int status = 0;
@@ -200,7 +200,8 @@ int run(int argc, char *argv[], const Probe &probe)
         modFunciones::Out32Routine &ringPort = probe.port ? *probe.port : static_cast<modFunciones::Out32Routine &>(gate);
         frmVarelto window(ringPort, nullptr,
                           spareThread && !probe.stepsOnWindowThread ? TickTimer::Delivery::OwnThread
-                                                                    : TickTimer::Delivery::EventThread);
+                                                                    : TickTimer::Delivery::EventThread,
+                          options.wiring);
         reached(Stage::WindowBuilt);
         QObject::connect(&window, &frmVarelto::loaded, &window, [&reached] { reached(Stage::PortBound); });
         exitSignals.attach(&window.timer());

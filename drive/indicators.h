@@ -7,8 +7,8 @@
 
 #include "colour.h"
 
-// The three round indicators `Leds` 0, 1, 2 (left to right) as the ring sees them:
-// it can only set one indicator's background colour.
+// The round indicators `Leds` 0, 1, ... (left to right, one for each of the wiring's
+// indicators) as the ring sees them: it can only set one indicator's background colour.
 class Indicators
 {
 public:

@@ -5,23 +5,26 @@
 
 #include <charconv>
 
-PhaseRing::PhaseRing(Indicators &leds, modFunciones::Out32Routine &port)
-    : m_leds(leds)
+PhaseRing::PhaseRing(Indicators &leds, modFunciones::Out32Routine &port, const Wiring &wiring)
+    : m_wiring(wiring)
+    , m_leds(leds)
     , m_port(port)
 {
+    Colores.resize(m_wiring.indicatorCount());
+    Salidas.resize(m_wiring.stateCount());
 }
 
 void PhaseRing::fillTables()
 {
-    Colores = {std::to_string(colour::kRed), std::to_string(colour::kYellow),
-               std::to_string(colour::kGreen)};
-    Salidas = {1, 2, 4};
+    for (std::size_t i = 0; i < m_wiring.indicatorCount(); ++i)
+        Colores[i] = std::to_string(m_wiring.indicators()[i].colour);
+    Salidas = m_wiring.states();
 }
 
 void PhaseRing::paintAllGrey()
 {
-    for (std::int16_t i = 0; i <= 2; ++i)
-        m_leds.paint(i, colour::kGrey);
+    for (std::size_t i = 0; i < m_wiring.indicatorCount(); ++i)
+        m_leds.paint(static_cast<std::int16_t>(i), colour::kGrey);
 }
 
 void PhaseRing::lightFirstPhase()
@@ -33,11 +36,13 @@ void PhaseRing::lightFirstPhase()
 
 void PhaseRing::Mover(std::uint8_t Dire)
 {
-    m_leds.paint(Posicion, colour::kGrey);
-    if (Dire == kForward)
-        Posicion = static_cast<std::int16_t>((Posicion + 1) % 3);
-    else
-        Posicion = static_cast<std::int16_t>((Posicion + 3 - 1) % 3);
+    const auto from = static_cast<std::size_t>(Posicion.load());
+    for (std::size_t i = 0; i < m_wiring.indicatorCount(); ++i) {
+        if (m_wiring.lights(Salidas[from], i))
+            m_leds.paint(static_cast<std::int16_t>(i), colour::kGrey);
+    }
+    const std::size_t to = Dire == kForward ? m_wiring.next(from) : m_wiring.previous(from);
+    Posicion = static_cast<std::int16_t>(to);
     lightCurrentPhase();
 }
 
@@ -46,16 +51,20 @@ void PhaseRing::Mover(std::uint8_t Dire)
 // (steps on the stepping thread) shows it a moment after.
 void PhaseRing::lightCurrentPhase()
 {
-    const auto i = static_cast<std::size_t>(Posicion);
-    m_leds.paint(Posicion, colourFromText(Colores[i]));
-    m_port.Out32(modFunciones::kDataRegister, Salidas[i]);
+    const auto at = static_cast<std::size_t>(Posicion.load());
+    for (std::size_t i = 0; i < m_wiring.indicatorCount(); ++i) {
+        if (m_wiring.lights(Salidas[at], i))
+            m_leds.paint(static_cast<std::int16_t>(i), colourFromText(Colores[i]));
+    }
+    m_port.Out32(modFunciones::kDataRegister, Salidas[at]);
 }
 
-std::array<ColourNumber, 3> PhaseRing::shownColours() const
+Wiring::PerIndicator<ColourNumber> PhaseRing::shownColours() const
 {
-    std::array<ColourNumber, 3> shown{colour::kGrey, colour::kGrey, colour::kGrey};
-    const auto lit = static_cast<std::size_t>(Posicion.load()); // read once: it moves under us
-    shown[lit] = colourFromText(Colores[lit]);
+    const auto at = static_cast<std::size_t>(Posicion.load()); // read once: it moves under us
+    Wiring::PerIndicator<ColourNumber> shown;
+    for (std::size_t i = 0; i < m_wiring.indicatorCount(); ++i)
+        shown.push_back(m_wiring.lights(Salidas[at], i) ? colourFromText(Colores[i]) : colour::kGrey);
     return shown;
 }
 

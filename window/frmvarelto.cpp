@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+#include <array>
+
 #include "fonts.h"
 #include "led.h"
 #include "port_caption.h"
@@ -39,7 +42,8 @@ constexpr QSize kClientArea{px(3915), px(2325)};    // 261 x 155
 constexpr QPoint kClientOrigin{px(3510), px(3195)}; // 234, 213 on the screen, not centred
 
 constexpr Twips kFrame1{135, 135, 2265, 870};
-// The indicators' lefts are not evenly spaced: 540, then 585 twips apart.
+// The indicators of a wiring with three, in Frame1.  Their lefts are not evenly spaced:
+// 540, then 585 twips apart.
 constexpr std::array<Twips, 3> kLeds{{{360, 360, 375, 285}, {900, 360, 375, 285}, {1485, 360, 375, 285}}};
 constexpr Twips kFrame2{135, 1080, 2265, 1095};
 constexpr Twips kLabel1{405, 180, 1590, 240};
@@ -52,6 +56,21 @@ constexpr Twips kCmdMen{360, 1215, 555, 525};
 
 constexpr qreal kLabelPoints = 9.75;  // "Tahoma" bold
 constexpr qreal kSpeedPoints = 18.0;  // "MS Sans Serif" regular, on + and -
+
+// Where indicator `index` of `count` sits in Frame1: kLeds' place for three; otherwise
+// the row they span, shared evenly, each no wider than theirs.
+Twips ledPlace(std::size_t index, std::size_t count)
+{
+    if (count == kLeds.size())
+        return kLeds[index];
+    const Twips &first = kLeds.front();
+    const Twips &last = kLeds.back();
+    const int row = last.left + last.width - first.left;
+    const int slot = row / static_cast<int>(count);
+    const int width = std::min(first.width, slot * 4 / 5);
+    const int left = first.left + slot * static_cast<int>(index) + (slot - width) / 2;
+    return {left, first.top, width, first.height};
+}
 
 QGroupBox *frame(QWidget *parent, const char *name, const Twips &at)
 {
@@ -112,10 +131,10 @@ void frmVarelto::beforeApplication()
 }
 
 frmVarelto::frmVarelto(modFunciones::Out32Routine &port, QWidget *parent,
-                       TickTimer::Delivery delivery)
+                       TickTimer::Delivery delivery, const Wiring &wiring)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
-    , m_ring(*this, port)
+    , m_ring(*this, port, wiring)
     , tmr(delivery, this)
 {
     fonts::ensurePanelFamilies();
@@ -160,12 +179,13 @@ void frmVarelto::createControls()
     // Created in tab-index order, which is also the focus chain.
     Frame1 = frame(this, "Frame1", kFrame1);
     Frame1->installEventFilter(this); // where its tooltip shows
-    for (std::size_t i = 0; i < Leds.size(); ++i) {
-        Leds[i] = new Led(Frame1);
-        Leds[i]->setObjectName(QStringLiteral("Leds%1").arg(i));
-        //: Accessible name of one of the three indicators, 1 to 3 from the left.
-        Leds[i]->setAccessibleName(tr("Phase %1").arg(i + 1));
-        Leds[i]->setGeometry(kLeds[i].pixels());
+    const std::size_t count = m_ring.wiring().indicatorCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        Led *led = Leds.emplace_back(new Led(Frame1));
+        led->setObjectName(QStringLiteral("Leds%1").arg(i));
+        //: Accessible name of one of the indicators, numbered from 1 at the left.
+        led->setAccessibleName(tr("Phase %1").arg(i + 1));
+        led->setGeometry(ledPlace(i, count).pixels());
     }
 
     // The font look-up asks the font system; both labels share one answer.
@@ -235,8 +255,8 @@ void frmVarelto::paint(std::int16_t index, ColourNumber colour)
     // else the window's thread polls the flag (m_mirrorPoll)
 }
 
-// The lit indicator in its phase's colour, the other two grey: what the steps made of
-// them, however many came since the last repaint.
+// The indicators the state lights in their colours, the others grey: what the steps made
+// of them, however many came since the last repaint.
 void frmVarelto::mirrorPhase()
 {
     m_mirrorSignal.drain();

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 
-#include <array>
 #include <cstdint>
 #include <thread>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "phase_ring.h"
 #include "port_status.h"
 #include "tick_timer.h"
+#include "wiring.h"
 
 class Led;
 class QGroupBox;
@@ -41,14 +41,15 @@ public:
     // The steps run where `delivery` says: the running panel makes them on a stepping
     // thread of their own, so a stalled display never stalls the motor; the window's
     // thread then only mirrors the lit phase.  `port` must then take writes from that
-    // thread.
+    // thread.  `wiring` gives the states the ring walks and the indicators shown.
     explicit frmVarelto(modFunciones::Out32Routine &port, QWidget *parent = nullptr,
-                        TickTimer::Delivery delivery = TickTimer::Delivery::EventThread);
+                        TickTimer::Delivery delivery = TickTimer::Delivery::EventThread,
+                        const Wiring &wiring = Wiring::three());
     ~frmVarelto() override;
 
     // The window's share of the drive: sets the background colour of `Leds` index.
     // Called from the stepping thread, it leaves the widgets alone and has the window's
-    // thread repaint all three from Posicion instead (mirrorPhase).
+    // thread repaint them all from Posicion instead (mirrorPhase).
     void paint(std::int16_t index, ColourNumber colour) override;
 
     // Shows in the caption whether the motor is driven, and the full status line as the
@@ -111,7 +112,7 @@ private:
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;
     QGroupBox *Frame3 = nullptr;
-    std::array<Led *, 3> Leds{};
+    std::vector<Led *> Leds; // one for each of the wiring's indicators, left to right
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QPushButton *cmdIzq = nullptr;

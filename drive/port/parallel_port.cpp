@@ -8,33 +8,24 @@
 #include "bind_output.h"
 #include "port_problem.h"
 
-namespace {
-
-// One energised phase line: D0, D1 or D2.  Zero, or two lines at once, must never reach
-// the motor.
-constexpr bool isPhaseByte(std::uint8_t value)
-{
-    return value == 1 || value == 2 || value == 4;
-}
-
-} // namespace
-
-ParallelPort::ParallelPort(PortChoice choice)
-    : ParallelPort(machinePortSystem(), std::move(choice))
+ParallelPort::ParallelPort(PortChoice choice, const Wiring &wiring)
+    : ParallelPort(machinePortSystem(), std::move(choice), wiring)
 {
 }
 
-ParallelPort::ParallelPort(PortSystem &system, PortChoice choice, Describe describe)
+ParallelPort::ParallelPort(PortSystem &system, PortChoice choice, const Wiring &wiring, Describe describe)
     : m_system(system)
     , m_choice(std::move(choice))
+    , m_wiring(wiring)
     , m_describe(describe)
 {
 }
 
-ParallelPort::ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice)
+ParallelPort::ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice, const Wiring &wiring)
     : m_ownSystem(std::move(own))
     , m_system(*m_ownSystem)
     , m_choice(std::move(choice))
+    , m_wiring(wiring)
 {
 }
 
@@ -56,7 +47,7 @@ void ParallelPort::Out32(std::int16_t port, std::uint8_t value)
             if (std::exchange(m_binding, true))
                 return;
             lock.unlock();
-            Binding binding = bindOutput(m_system, m_choice);
+            Binding binding = bindOutput(m_system, m_choice, m_wiring);
             lock.lock();
             m_binding = false;
             wake = markChanged();
@@ -66,7 +57,8 @@ void ParallelPort::Out32(std::int16_t port, std::uint8_t value)
                 return;
             }
         }
-        if (port != modFunciones::kDataRegister || !isPhaseByte(value)) {
+        // Only a state of the wiring: nothing else may reach the motor.
+        if (port != modFunciones::kDataRegister || !m_wiring.isState(value)) {
             Fault refused;
             refused.kind = Fault::Kind::Refused;
             refused.port = port;
@@ -124,6 +116,7 @@ PortStatus ParallelPort::statusOf(PortStatus status, const Fault &fault) const
         problem.kind = PortProblem::Kind::Refused;
         problem.port = fault.port;
         problem.value = fault.value;
+        problem.wiring = m_wiring;
     } else {
         problem.kind = PortProblem::Kind::WriteFailed;
         problem.device = status.where;
@@ -208,7 +201,7 @@ void ParallelPort::exitStateForLateBinding(std::unique_ptr<Output> output)
     m_output = std::move(output);
     m_mayRetry = false;
     if (m_output && m_onExit == OnExit::Release)
-        m_output->put(0);
+        m_output->put(Wiring::kRelease);
 }
 
 bool ParallelPort::waitingForPort() const
@@ -235,7 +228,7 @@ bool ParallelPort::retry()
     // Looked for without the lock: reading /proc and opening a device take far longer
     // than a step may wait.  Only this thread binds again, so nothing changes meanwhile
     // but the bytes the steps write, and perhaps a stop.
-    Binding binding = bindOutput(m_system, m_choice);
+    Binding binding = bindOutput(m_system, m_choice, m_wiring);
     // In words before the lock is taken again.
     const bool sameLine = binding.status.line.english() == wasLine.english();
 
@@ -270,7 +263,7 @@ bool ParallelPort::retry()
             m_boundUnseen = true;
             wake = markChanged();
             // The motor takes the phase the indicators already show.
-            if (isPhaseByte(m_lastByte))
+            if (m_wiring.isState(m_lastByte))
                 recordWrite(m_output->put(m_lastByte));
             driven = m_output != nullptr;
         }
@@ -288,5 +281,5 @@ void ParallelPort::close(OnExit onExit)
     m_onExit = onExit;
     m_mayRetry = false;
     if (m_output && onExit == OnExit::Release)
-        m_output->put(0);
+        m_output->put(Wiring::kRelease);
 }

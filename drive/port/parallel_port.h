@@ -16,6 +16,7 @@
 #include "port_problem.h"
 #include "port_status.h"
 #include "port_system.h"
+#include "wiring.h"
 
 struct Binding;
 
@@ -40,18 +41,18 @@ public:
     // How a problem is put into words: describeMessage, or a tests' stand-in.
     using Describe = Message (*)(const PortProblem &);
 
-    // The machine's own system calls.
-    explicit ParallelPort(PortChoice choice = PortChoice::defaultPort());
+    // The machine's own system calls.  `wiring` says which bytes may reach the lines.
+    explicit ParallelPort(PortChoice choice = PortChoice::defaultPort(), const Wiring &wiring = Wiring::three());
     // A scripted stand-in in tests.
     explicit ParallelPort(PortSystem &system, PortChoice choice = PortChoice::defaultPort(),
-                          Describe describe = describeMessage);
+                          const Wiring &wiring = Wiring::three(), Describe describe = describeMessage);
     ~ParallelPort() override;
 
     ParallelPort(const ParallelPort &) = delete;
     ParallelPort &operator=(const ParallelPort &) = delete;
 
-    // Writes only 1, 2 or 4 to 888; anything else is refused and recorded, never written.
-    // Nothing at all once closed.
+    // Writes only the wiring's states to 888; anything else is refused and recorded, never
+    // written.  Nothing at all once closed.
     void Out32(std::int16_t port, std::uint8_t value) override;
 
     PortStatus status() const;
@@ -77,8 +78,8 @@ public:
 
     // What the lines are left with as the panel ends.
     enum class OnExit {
-        Hold,    // the last phase stays energised
-        Release, // 0 to the data register, de-energising every line: the one byte not a phase
+        Hold,    // the last state stays energised
+        Release, // the wiring's release value (0), de-energising every line: never a state
     };
     // Gives the output its exit state and closes the port for good: nothing is written
     // after it.  Waits only for a write in progress, never for a binding: one that ends
@@ -99,7 +100,7 @@ private:
         bool operator==(const Fault &) const = default;
     };
 
-    ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice);
+    ParallelPort(std::unique_ptr<PortSystem> own, PortChoice choice, const Wiring &wiring);
     // Takes the first binding's outcome, which was looked for without the lock; whether
     // the output stays bound (false once closed: it got the exit state instead).
     bool takeFirstBinding(Binding binding);
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<PortSystem> m_ownSystem; // only when the machine's own calls are used
     PortSystem &m_system;
     const PortChoice m_choice;
+    const Wiring m_wiring;
     const Describe m_describe = describeMessage;
     ChangeSignal m_changed;
 

@@ -1,2 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Varelto developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "wiring.h"
+
+// The wirings are constants: one whose facts do not hold together is not built at all.
+static_assert(Wiring::three().consistent());

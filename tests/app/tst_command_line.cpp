@@ -32,6 +32,8 @@ private slots:
     void endsAtOnce();
     void qtsDisplayOptionsAreKeptForTheStartUp();
     void listsThePortsAndChipsAndWhoHoldsThem();
+    void aGpioLineNamedTwiceIsRefusedBeforeAnythingIsClaimed_data();
+    void aGpioLineNamedTwiceIsRefusedBeforeAnythingIsClaimed();
     void speaksTheUsersLanguage_data();
     void speaksTheUsersLanguage();
 };
@@ -97,6 +99,8 @@ void TestCommandLine::endsAtOnce_data()
     QTest::newRow("regular file") << "--port /etc/passwd" << 2 << "" << "not a parallel-port device";
     QTest::newRow("bad exit state") << "--on-exit off" << 2 << "" << "invalid value 'off' for --on-exit";
     QTest::newRow("exit state in capitals") << "--on-exit RELEASE" << 2 << "" << "for --on-exit";
+    QTest::newRow("GPIO offset written twice") << "--port gpiochip0:1,01,2" << 2 << ""
+                                               << "line 1 of gpiochip0 is named twice (1 and 01)";
 }
 
 // Help, the version and every refused value end before any port is even looked for:
@@ -152,6 +156,46 @@ void TestCommandLine::listsThePortsAndChipsAndWhoHoldsThem()
     QVERIFY(sys.openFds.empty());
 }
 
+void TestCommandLine::aGpioLineNamedTwiceIsRefusedBeforeAnythingIsClaimed_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("offset and name, chip by device")
+        << "--port gpiochip1:17,GPIO17,22"
+        << "invalid port 'gpiochip1:17,GPIO17,22': line 17 of gpiochip1 [pinctrl-bcm2835] is named twice "
+           "(17 and GPIO17); see varelto --help";
+    QTest::newRow("name and offset, chip by label")
+        << "--port pinctrl-bcm2835:GPIO22,27,22"
+        << "invalid port 'pinctrl-bcm2835:GPIO22,27,22': line 22 of gpiochip1 [pinctrl-bcm2835] is named twice "
+           "(GPIO22 and 22); see varelto --help";
+}
+
+// The kernel refuses one line asked for twice as if another program held it, and the
+// panel would wait for it for ever: the names are read from the chip, which is opened for
+// reading and closed again, and nothing is requested or written.
+void TestCommandLine::aGpioLineNamedTwiceIsRefusedBeforeAnythingIsClaimed()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, error);
+
+    ScriptedPortSystem sys;
+    sys.describeTwoPortDesktop();
+    const auto outcome = command_line::parse(argv(arguments), sys);
+    QVERIFY(!outcome.run);
+    QCOMPARE(outcome.exitStatus, 2);
+    QCOMPARE(outcome.error, error);
+    QVERIFY(outcome.out.isEmpty());
+    QVERIFY(sys.lineRequests.empty());
+    QVERIFY(sys.lineSets.empty());
+    QVERIFY(sys.dataRegister.empty());
+    QVERIFY(sys.openFds.empty());
+    for (const auto &call : sys.calls)
+        QVERIFY2(call.starts_with("inspect ") || call.starts_with("list ") || call.starts_with("open chip ")
+                     || call == "close",
+                 call.c_str());
+}
+
 void TestCommandLine::qtsDisplayOptionsAreKeptForTheStartUp()
 {
     ScriptedPortSystem sys;
@@ -183,6 +227,10 @@ void TestCommandLine::speaksTheUsersLanguage_data()
     QTest::newRow("unknown option in English") << "en" << "--prot 1" << "unknown option 'prot'; see varelto --help";
     QTest::newRow("port value in Spanish") << "es" << "--port /etc/passwd"
                                            << "puerto no válido '/etc/passwd': no es un dispositivo de puerto paralelo";
+    QTest::newRow("GPIO line named twice in Spanish")
+        << "es" << "--port gpiochip1:17,GPIO17,22"
+        << "puerto no válido 'gpiochip1:17,GPIO17,22': la línea 17 de gpiochip1 [pinctrl-bcm2835] está nombrada "
+           "dos veces (17 y GPIO17); véase varelto --help";
 }
 
 // Help and the option errors come before any QApplication, so before tr() could work.

@@ -77,7 +77,20 @@ void TestPortWords::everyLineReadsInBothLanguages_data()
     QTest::newRow("write failed") << problem(K::WriteFailed, [](PortProblem &p) { p.error = EIO; }) << "";
     QTest::newRow("refused port") << problem(K::Refused, [](PortProblem &p) { p.port = 889; p.value = 2; })
         << "Rechazada una escritura en el puerto 0x379: el anillo solo mueve 0x378";
-    QTest::newRow("refused byte") << problem(K::Refused, [](PortProblem &p) { p.port = 888; p.value = 3; }) << "";
+    QTest::newRow("refused byte") << problem(K::Refused, [](PortProblem &p) { p.port = 888; p.value = 3; })
+        << "Rechazado escribir 3 en el registro de datos: al motor solo pueden ir 1, 2 o 4";
+    QTest::newRow("GPIO chips instead") << problem(K::NoSupport, [](PortProblem &p) {
+        p.chips = {{"/dev/gpiochip0", "gpiochip0", "cp2112_gpio", 8}};
+    }) << "Puerto simulado: no hay soporte de puerto paralelo cargado; cárguelo con sudo modprobe -a parport_pc ppdev; "
+          "chips GPIO encontrados: gpiochip0 [cp2112_gpio] con 8 líneas: arranque con varelto --port "
+          "cp2112_gpio:L0,L1,L2 indicando las tres líneas a las que está conectado el motor";
+    QTest::newRow("GPIO line named twice") << problem(K::GpioLineTwice, [](PortProblem &p) {
+        p.device = "gpiochip1 [pinctrl-bcm2835]";
+        p.line = "17";
+        p.sameLine = "GPIO17";
+        p.offset = 17;
+    }) << "Puerto simulado: la línea 17 de gpiochip1 [pinctrl-bcm2835] está nombrada dos veces (17 y GPIO17); "
+          "nombre cada línea una sola vez";
     QTest::newRow("lockdown") << problem(K::NoSupport, [](PortProblem &p) { p.direct = PortProblem::Direct::Lockdown; })
         << "";
     QTest::newRow("direct I/O failed") << problem(K::NoSupport, [](PortProblem &p) {

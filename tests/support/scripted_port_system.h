@@ -403,10 +403,12 @@ private:
             if (lineRequestError != 0)
                 return lineRequestError;
             std::vector<unsigned> lines(req->offsets, req->offsets + req->num_lines);
+            std::set<unsigned> asked;
             for (const unsigned offset : lines) {
                 if (offset >= chip.names.size())
                     return -EINVAL;
-                if (chip.consumers.contains(offset))
+                // As the kernel: a line asked for twice in one request is one already taken.
+                if (chip.consumers.contains(offset) || !asked.insert(offset).second)
                     return -EBUSY;
             }
             if (!(req->config.flags & GPIO_V2_LINE_FLAG_OUTPUT))

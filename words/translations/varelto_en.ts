@@ -118,10 +118,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Refused to write %1 to the data register: only 1, 2 or 4 may go to the motor</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 (kernel lockdown forbids direct port access, even to root)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -186,23 +182,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>invalid port %1: give three GPIO lines as CHIP:L0,L1,L2 (gpiochip0:17,27,22 or cp2112_gpio:0,1,2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>invalid port %1: the three lines must differ</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>invalid port %1: it is not a GPIO chip (/dev/gpiochipN)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>%1 [%2] with %3 lines</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1; GPIO chips found: %2: start with varelto --port %3:L0,L1,L2 giving the three lines the motor is wired to</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -227,6 +211,76 @@
     </message>
     <message>
         <source>%1 (no direct access to %2: nothing says a parallel port is there)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: give %2 GPIO lines as CHIP:%3 (gpiochip0:%4 or cp2112_gpio:%5)</source>
+        <extracomment>%2 is how many lines, %3 their places (L0,L1,L2), %4 and %5 examples of as many.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: line %2 of %3 is named twice (%4 and %5)</source>
+        <extracomment>%2 is a line&apos;s offset, %3 the chip, %4 and %5 the two ways the line was given.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid port %1: the %2 lines must differ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; GPIO chips found: %2: start with varelto --port %3:%4 giving the %5 lines the motor is wired to</source>
+        <extracomment>%3 is a chip&apos;s label, %4 the places of its lines (L0,L1,L2), %5 how many lines.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated port: line %1 of %2 is named twice (%3 and %4); name each line once</source>
+        <extracomment>%1 is a line&apos;s offset, %2 the chip, %3 and %4 the two ways the line was given.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused to write %1 to the data register: only %2 may go to the motor</source>
+        <extracomment>%2 lists the bytes the motor may get: &quot;1, 2 or 4&quot;.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>one</source>
+        <extracomment>How many lines, as in &quot;give three GPIO lines&quot;; a word for lines (feminine in Spanish).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>two</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>three</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>four</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>five</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>six</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>seven</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>eight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -259,37 +313,6 @@
     </message>
     <message>
         <source>invalid value &apos;%1&apos; for --on-exit: use hold or release</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
-       varelto --list-ports
-Control panel for a three-phase stepping device on a PC parallel port.
-
-Options:
-  -h, --help              Show this help and exit.
-  -v, --version           Show the version and exit.
-  --list-ports            Show the parallel ports and GPIO chips there are, and exit.
-  --port PORT             What drives the motor: a parallel port&apos;s data register,
-                          by I/O address (0x378 unless given) or ppdev device; or
-                          three GPIO lines, CHIP:L0,L1,L2, for bytes 1, 2 and 4.
-                            varelto --port 0x278          the second port
-                            varelto --port 0xd010         a port on a PCI or PCIe card
-                            varelto --port /dev/parport1  a port by its device
-                            varelto --port gpiochip0:17,27,22
-                                       a Raspberry Pi&apos;s GPIO17, 27 and 22 (pins 11, 13, 15)
-                            varelto --port cp2112_gpio:0,1,2
-                                       a USB GPIO adapter by its chip&apos;s label
-  --on-exit hold|release  What the port keeps when the panel ends:
-                            hold     the last byte: one winding stays energised
-                                     (holding torque, a warm winding); the default
-                            release  0: every winding off
-                            varelto --on-exit release
-
-The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr
-Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
-</source>
-        <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -345,6 +368,37 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
 </source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
+       varelto --list-ports
+Control panel for a three-phase stepping device on a PC parallel port.
+
+Options:
+  -h, --help              Show this help and exit.
+  -v, --version           Show the version and exit.
+  --list-ports            Show the parallel ports and GPIO chips there are, and exit.
+  --port PORT             What drives the motor: a parallel port&apos;s data register,
+                          by I/O address (0x378 unless given) or ppdev device; or
+                          %1 GPIO lines, CHIP:%2, for bytes %3.
+                            varelto --port 0x278          the second port
+                            varelto --port 0xd010         a port on a PCI or PCIe card
+                            varelto --port /dev/parport1  a port by its device
+                            varelto --port gpiochip0:%4
+                                       a Raspberry Pi&apos;s GPIO%5 (pins %6)
+                            varelto --port cp2112_gpio:%7
+                                       a USB GPIO adapter by its chip&apos;s label
+  --on-exit hold|release  What the port keeps when the panel ends:
+                            hold     the last byte: one winding stays energised
+                                     (holding torque, a warm winding); the default
+                            release  0: every winding off
+                            varelto --on-exit release
+
+The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr
+Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
+</source>
+        <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up. %1 is how many GPIO lines (&quot;three&quot;), %2 their places (L0,L1,L2), %3 the bytes they take (&quot;1, 2 and 4&quot;); %4 and %5 examples of as many lines of a Raspberry Pi (&quot;17,27,22&quot; and &quot;17, 27 and 22&quot;), %6 their pins (&quot;11, 13, 15&quot;), %7 lines of a USB adapter (&quot;0,1,2&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>display_check</name>
@@ -397,7 +451,7 @@ Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
     <name>frmVarelto</name>
     <message>
         <source>Phase %1</source>
-        <extracomment>Accessible name of one of the three indicators, 1 to 3 from the left.</extracomment>
+        <extracomment>Accessible name of one of the indicators, numbered from 1 at the left.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>

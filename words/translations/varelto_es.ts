@@ -118,10 +118,6 @@
         <translation>Rechazada una escritura en el puerto %1: el anillo solo mueve %2</translation>
     </message>
     <message>
-        <source>Refused to write %1 to the data register: only 1, 2 or 4 may go to the motor</source>
-        <translation>Rechazado escribir %1 en el registro de datos: al motor solo pueden ir 1, 2 o 4</translation>
-    </message>
-    <message>
         <source>%1 (kernel lockdown forbids direct port access, even to root)</source>
         <translation>%1 (el bloqueo del núcleo prohíbe el acceso directo a puertos, incluso a root)</translation>
     </message>
@@ -186,24 +182,12 @@
         <translation>solicitar las líneas de</translation>
     </message>
     <message>
-        <source>invalid port %1: give three GPIO lines as CHIP:L0,L1,L2 (gpiochip0:17,27,22 or cp2112_gpio:0,1,2)</source>
-        <translation>puerto no válido %1: indique tres líneas GPIO como CHIP:L0,L1,L2 (gpiochip0:17,27,22 o cp2112_gpio:0,1,2)</translation>
-    </message>
-    <message>
-        <source>invalid port %1: the three lines must differ</source>
-        <translation>puerto no válido %1: las tres líneas deben ser distintas</translation>
-    </message>
-    <message>
         <source>invalid port %1: it is not a GPIO chip (/dev/gpiochipN)</source>
         <translation>puerto no válido %1: no es un chip GPIO (/dev/gpiochipN)</translation>
     </message>
     <message>
         <source>%1 [%2] with %3 lines</source>
         <translation>%1 [%2] con %3 líneas</translation>
-    </message>
-    <message>
-        <source>%1; GPIO chips found: %2: start with varelto --port %3:L0,L1,L2 giving the three lines the motor is wired to</source>
-        <translation>%1; chips GPIO encontrados: %2: arranque con varelto --port %3:L0,L1,L2 indicando las tres líneas a las que está conectado el motor</translation>
     </message>
     <message>
         <source>Simulated port: permission denied on %1; give your user the GPIO chips (group gpio, see man varelto), then log in again</source>
@@ -228,6 +212,76 @@
     <message>
         <source>%1 (no direct access to %2: nothing says a parallel port is there)</source>
         <translation>%1 (sin acceso directo a %2: nada indica que haya un puerto paralelo ahí)</translation>
+    </message>
+    <message>
+        <source>invalid port %1: give %2 GPIO lines as CHIP:%3 (gpiochip0:%4 or cp2112_gpio:%5)</source>
+        <extracomment>%2 is how many lines, %3 their places (L0,L1,L2), %4 and %5 examples of as many.</extracomment>
+        <translation>puerto no válido %1: indique %2 líneas GPIO como CHIP:%3 (gpiochip0:%4 o cp2112_gpio:%5)</translation>
+    </message>
+    <message>
+        <source>invalid port %1: line %2 of %3 is named twice (%4 and %5)</source>
+        <extracomment>%2 is a line&apos;s offset, %3 the chip, %4 and %5 the two ways the line was given.</extracomment>
+        <translation>puerto no válido %1: la línea %2 de %3 está nombrada dos veces (%4 y %5)</translation>
+    </message>
+    <message>
+        <source>invalid port %1: the %2 lines must differ</source>
+        <translation>puerto no válido %1: las %2 líneas deben ser distintas</translation>
+    </message>
+    <message>
+        <source>%1; GPIO chips found: %2: start with varelto --port %3:%4 giving the %5 lines the motor is wired to</source>
+        <extracomment>%3 is a chip&apos;s label, %4 the places of its lines (L0,L1,L2), %5 how many lines.</extracomment>
+        <translation>%1; chips GPIO encontrados: %2: arranque con varelto --port %3:%4 indicando las %5 líneas a las que está conectado el motor</translation>
+    </message>
+    <message>
+        <source>Simulated port: line %1 of %2 is named twice (%3 and %4); name each line once</source>
+        <extracomment>%1 is a line&apos;s offset, %2 the chip, %3 and %4 the two ways the line was given.</extracomment>
+        <translation>Puerto simulado: la línea %1 de %2 está nombrada dos veces (%3 y %4); nombre cada línea una sola vez</translation>
+    </message>
+    <message>
+        <source>Refused to write %1 to the data register: only %2 may go to the motor</source>
+        <extracomment>%2 lists the bytes the motor may get: &quot;1, 2 or 4&quot;.</extracomment>
+        <translation>Rechazado escribir %1 en el registro de datos: al motor solo pueden ir %2</translation>
+    </message>
+    <message>
+        <source>one</source>
+        <extracomment>How many lines, as in &quot;give three GPIO lines&quot;; a word for lines (feminine in Spanish).</extracomment>
+        <translation>una</translation>
+    </message>
+    <message>
+        <source>two</source>
+        <translation>dos</translation>
+    </message>
+    <message>
+        <source>three</source>
+        <translation>tres</translation>
+    </message>
+    <message>
+        <source>four</source>
+        <translation>cuatro</translation>
+    </message>
+    <message>
+        <source>five</source>
+        <translation>cinco</translation>
+    </message>
+    <message>
+        <source>six</source>
+        <translation>seis</translation>
+    </message>
+    <message>
+        <source>seven</source>
+        <translation>siete</translation>
+    </message>
+    <message>
+        <source>eight</source>
+        <translation>ocho</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 o %2</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 y %2</translation>
     </message>
 </context>
 <context>
@@ -260,65 +314,6 @@
     <message>
         <source>invalid value &apos;%1&apos; for --on-exit: use hold or release</source>
         <translation>valor no válido &apos;%1&apos; para --on-exit: use hold o release</translation>
-    </message>
-    <message>
-        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
-       varelto --list-ports
-Control panel for a three-phase stepping device on a PC parallel port.
-
-Options:
-  -h, --help              Show this help and exit.
-  -v, --version           Show the version and exit.
-  --list-ports            Show the parallel ports and GPIO chips there are, and exit.
-  --port PORT             What drives the motor: a parallel port&apos;s data register,
-                          by I/O address (0x378 unless given) or ppdev device; or
-                          three GPIO lines, CHIP:L0,L1,L2, for bytes 1, 2 and 4.
-                            varelto --port 0x278          the second port
-                            varelto --port 0xd010         a port on a PCI or PCIe card
-                            varelto --port /dev/parport1  a port by its device
-                            varelto --port gpiochip0:17,27,22
-                                       a Raspberry Pi&apos;s GPIO17, 27 and 22 (pins 11, 13, 15)
-                            varelto --port cp2112_gpio:0,1,2
-                                       a USB GPIO adapter by its chip&apos;s label
-  --on-exit hold|release  What the port keeps when the panel ends:
-                            hold     the last byte: one winding stays energised
-                                     (holding torque, a warm winding); the default
-                            release  0: every winding off
-                            varelto --on-exit release
-
-The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr
-Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
-</source>
-        <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up.</extracomment>
-        <translation>Uso: varelto [--port PUERTO] [--on-exit hold|release]
-     varelto --list-ports
-Panel de control de un motor paso a paso trifásico en el puerto paralelo de un PC.
-
-Opciones:
-  -h, --help              Muestra esta ayuda y termina.
-  -v, --version           Muestra la versión y termina.
-  --list-ports            Muestra los puertos paralelos y chips GPIO que hay, y termina.
-  --port PUERTO           Lo que mueve el motor: el registro de datos de un puerto
-                          paralelo, por dirección de E/S (0x378 si no se indica otra)
-                          o dispositivo ppdev; o tres líneas GPIO, CHIP:L0,L1,L2,
-                          para los bytes 1, 2 y 4.
-                            varelto --port 0x278          el segundo puerto
-                            varelto --port 0xd010         un puerto en una tarjeta PCI o PCIe
-                            varelto --port /dev/parport1  un puerto por su dispositivo
-                            varelto --port gpiochip0:17,27,22
-                                       GPIO17, 27 y 22 de una Raspberry Pi (patillas 11, 13, 15)
-                            varelto --port cp2112_gpio:0,1,2
-                                       un adaptador GPIO USB por la etiqueta de su chip
-  --on-exit hold|release  Lo que conserva el puerto cuando el panel termina:
-                            hold     el último byte: un devanado sigue excitado
-                                     (par de retención, un devanado que se calienta);
-                                     lo que se hace si no se indica
-                            release  0: todos los devanados apagados
-                            varelto --on-exit release
-
-Los puertos del núcleo y sus direcciones: cat /proc/sys/dev/parport/parport*/base-addr
-También se aceptan las opciones propias de Qt (-platform, -display, -style ...).
-</translation>
     </message>
     <message>
         <source>Parallel ports:
@@ -380,6 +375,65 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
         <translation>  %1 más que no puede abrir (vea man varelto: grupo gpio)
 </translation>
     </message>
+    <message>
+        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
+       varelto --list-ports
+Control panel for a three-phase stepping device on a PC parallel port.
+
+Options:
+  -h, --help              Show this help and exit.
+  -v, --version           Show the version and exit.
+  --list-ports            Show the parallel ports and GPIO chips there are, and exit.
+  --port PORT             What drives the motor: a parallel port&apos;s data register,
+                          by I/O address (0x378 unless given) or ppdev device; or
+                          %1 GPIO lines, CHIP:%2, for bytes %3.
+                            varelto --port 0x278          the second port
+                            varelto --port 0xd010         a port on a PCI or PCIe card
+                            varelto --port /dev/parport1  a port by its device
+                            varelto --port gpiochip0:%4
+                                       a Raspberry Pi&apos;s GPIO%5 (pins %6)
+                            varelto --port cp2112_gpio:%7
+                                       a USB GPIO adapter by its chip&apos;s label
+  --on-exit hold|release  What the port keeps when the panel ends:
+                            hold     the last byte: one winding stays energised
+                                     (holding torque, a warm winding); the default
+                            release  0: every winding off
+                            varelto --on-exit release
+
+The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/base-addr
+Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
+</source>
+        <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up. %1 is how many GPIO lines (&quot;three&quot;), %2 their places (L0,L1,L2), %3 the bytes they take (&quot;1, 2 and 4&quot;); %4 and %5 examples of as many lines of a Raspberry Pi (&quot;17,27,22&quot; and &quot;17, 27 and 22&quot;), %6 their pins (&quot;11, 13, 15&quot;), %7 lines of a USB adapter (&quot;0,1,2&quot;).</extracomment>
+        <translation>Uso: varelto [--port PUERTO] [--on-exit hold|release]
+     varelto --list-ports
+Panel de control de un motor paso a paso trifásico en el puerto paralelo de un PC.
+
+Opciones:
+  -h, --help              Muestra esta ayuda y termina.
+  -v, --version           Muestra la versión y termina.
+  --list-ports            Muestra los puertos paralelos y chips GPIO que hay, y termina.
+  --port PUERTO           Lo que mueve el motor: el registro de datos de un puerto
+                          paralelo, por dirección de E/S (0x378 si no se indica otra)
+                          o dispositivo ppdev; o %1 líneas GPIO, CHIP:%2,
+                          para los bytes %3.
+                            varelto --port 0x278          el segundo puerto
+                            varelto --port 0xd010         un puerto en una tarjeta PCI o PCIe
+                            varelto --port /dev/parport1  un puerto por su dispositivo
+                            varelto --port gpiochip0:%4
+                                       GPIO%5 de una Raspberry Pi (patillas %6)
+                            varelto --port cp2112_gpio:%7
+                                       un adaptador GPIO USB por la etiqueta de su chip
+  --on-exit hold|release  Lo que conserva el puerto cuando el panel termina:
+                            hold     el último byte: un devanado sigue excitado
+                                     (par de retención, un devanado que se calienta);
+                                     lo que se hace si no se indica
+                            release  0: todos los devanados apagados
+                            varelto --on-exit release
+
+Los puertos del núcleo y sus direcciones: cat /proc/sys/dev/parport/parport*/base-addr
+También se aceptan las opciones propias de Qt (-platform, -display, -style ...).
+</translation>
+    </message>
 </context>
 <context>
     <name>display_check</name>
@@ -432,7 +486,7 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
     <name>frmVarelto</name>
     <message>
         <source>Phase %1</source>
-        <extracomment>Accessible name of one of the three indicators, 1 to 3 from the left.</extracomment>
+        <extracomment>Accessible name of one of the indicators, numbered from 1 at the left.</extracomment>
         <translation>Fase %1</translation>
     </message>
     <message>

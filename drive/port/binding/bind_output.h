@@ -5,6 +5,8 @@
 
 #include "binding.h"
 #include "port_choice.h"
+#include "wiring.h"
 
-// Finds and claims the output the user chose, whatever kind it is.
-Binding bindOutput(PortSystem &system, const PortChoice &choice);
+// Finds and claims the output the user chose, whatever kind it is, for the lines of
+// `wiring`.
+Binding bindOutput(PortSystem &system, const PortChoice &choice, const Wiring &wiring = Wiring::three());

@@ -11,14 +11,16 @@
 namespace {
 
 // "gpiochip0 [pinctrl-bcm2835] lines 17, 27, 22"
-std::string linesWhere(const GpioChip &chip, const std::array<unsigned, 3> &offsets)
+std::string linesWhere(const GpioChip &chip, const GpioOffsets &offsets)
 {
-    return chip.name + " [" + chip.label + "] lines " + std::to_string(offsets[0]) + ", "
-        + std::to_string(offsets[1]) + ", " + std::to_string(offsets[2]);
+    std::string where = chip.name + " [" + chip.label + "] lines ";
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        where += (i ? ", " : "") + std::to_string(offsets[i]);
+    return where;
 }
 
 // Who uses the chosen lines, as line information names them.
-std::vector<std::string> consumersOf(PortSystem &system, int chipFd, const std::array<unsigned, 3> &offsets)
+std::vector<std::string> consumersOf(PortSystem &system, int chipFd, const GpioOffsets &offsets)
 {
     std::vector<std::string> names;
     for (const unsigned offset : offsets) {
@@ -57,10 +59,11 @@ void openFailed(PortProblem &problem, int error)
 
 } // namespace
 
-Binding bindGpioLines(PortSystem &system, const PortChoice &choice)
+Binding bindGpioLines(PortSystem &system, const PortChoice &choice, const Wiring &wiring)
 {
     PortProblem problem;
     problem.gpio = true;
+    problem.wiring = wiring;
     problem.device = choice.device;
 
     GpioChip chip;
@@ -77,6 +80,16 @@ Binding bindGpioLines(PortSystem &system, const PortChoice &choice)
         problem.kind = PortProblem::Kind::NoGpioLine;
         problem.line = lines.missing;
         problem.chipLines = chip.lines;
+        return simulatedBinding(problem);
+    }
+    // The kernel refuses a line asked for twice as if another had it: said here instead,
+    // and for good, as no wait will change it.
+    if (lines.twice) {
+        system.close(chipFd);
+        problem.kind = PortProblem::Kind::GpioLineTwice;
+        problem.line = choice.lines[lines.twice->first];
+        problem.sameLine = choice.lines[lines.twice->second];
+        problem.offset = lines.offsets[lines.twice->first];
         return simulatedBinding(problem);
     }
 

@@ -110,10 +110,11 @@ std::optional<Binding> takeDirectIo(PortSystem &system, PortProblem &problem)
 
 } // namespace
 
-Binding bindParallelAddress(PortSystem &system, std::uint16_t address)
+Binding bindParallelAddress(PortSystem &system, std::uint16_t address, const Wiring &wiring)
 {
     PortProblem problem;
     problem.address = address;
+    problem.wiring = wiring;
     bool mayGoDirect = false;
 
     std::vector<KernelPort> ports;

@@ -21,11 +21,12 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
-std::variant<PortChoice, Message> parsePortChoice(std::string_view given, PortSystem &system)
+std::variant<PortChoice, Message> parsePortChoice(std::string_view given, PortSystem &system,
+                                                  const Wiring &wiring)
 {
     const std::string_view text = trimmed(given);
     if (text.find(':') != std::string_view::npos)
-        return parseGpioChoice(text, given, system);
+        return parseGpioChoice(text, given, system, wiring);
     return parseParallelChoice(text, given, system);
 }
 

@@ -11,7 +11,12 @@ std::string nameAsGiven(const PortChoice &choice)
     case PortChoice::Kind::Device:
         return choice.device;
     case PortChoice::Kind::GpioLines:
-        return choice.device + ":" + choice.lines[0] + "," + choice.lines[1] + "," + choice.lines[2];
+    {
+        std::string name = choice.device + ":";
+        for (std::size_t i = 0; i < choice.lines.size(); ++i)
+            name += (i ? "," : "") + choice.lines[i];
+        return name;
+    }
     case PortChoice::Kind::Address:
         break;
     }

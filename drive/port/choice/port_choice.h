@@ -3,14 +3,14 @@
 
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the panel drives: a parallel port's data register, by I/O address (matched against
-// the kernel's ports) or by ppdev device; or three lines of a GPIO chip, which take the
-// data register's D0, D1 and D2.  The ring still writes to 888; the choice only says what
-// 888 is bound to.
+// the kernel's ports) or by ppdev device; or lines of a GPIO chip, one for each line of
+// the wiring, which take the data register's D0, D1, ...  The ring still writes to 888;
+// the choice only says what 888 is bound to.
 struct PortChoice
 {
     enum class Kind { Address, Device, GpioLines };
@@ -19,14 +19,14 @@ struct PortChoice
     std::uint16_t address = 0x378; // for Address: the base I/O address
     std::string device;            // for Device: "/dev/parport1"; for GpioLines: the chip,
                                    // "/dev/gpiochip0" or its label, "cp2112_gpio"
-    std::array<std::string, 3> lines; // for GpioLines: offset ("17") or name ("GPIO17") of
-                                      // the lines for bytes 1, 2 and 4
+    std::vector<std::string> lines; // for GpioLines: offset ("17") or name ("GPIO17") of
+                                    // each line, D0 first (bit i of a byte is lines[i])
 
     // The first PC parallel port, 0x378: what the panel drives when given no choice.
     static PortChoice defaultPort() { return {}; }
     static PortChoice at(std::uint16_t address) { return {Kind::Address, address, {}, {}}; }
     static PortChoice deviceNode(std::string path) { return {Kind::Device, 0, std::move(path), {}}; }
-    static PortChoice gpioLines(std::string chip, std::array<std::string, 3> lines)
+    static PortChoice gpioLines(std::string chip, std::vector<std::string> lines)
     {
         return {Kind::GpioLines, 0, std::move(chip), std::move(lines)};
     }

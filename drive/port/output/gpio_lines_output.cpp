@@ -12,9 +12,13 @@
 
 namespace {
 
-constexpr std::uint64_t kAllThree = 0b111;
+// Every line of the request: bit i for offsets[i].
+std::uint64_t allOf(const GpioOffsets &offsets)
+{
+    return (std::uint64_t{1} << offsets.size()) - 1;
+}
 
-int request(PortSystem &system, int chipFd, const std::array<unsigned, 3> &offsets, std::uint64_t high)
+int request(PortSystem &system, int chipFd, const GpioOffsets &offsets, std::uint64_t high)
 {
     gpio_v2_line_request req{};
     for (std::size_t i = 0; i < offsets.size(); ++i)
@@ -26,7 +30,7 @@ int request(PortSystem &system, int chipFd, const std::array<unsigned, 3> &offse
     req.config.num_attrs = 1;
     req.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
     req.config.attrs[0].attr.values = high;
-    req.config.attrs[0].mask = kAllThree;
+    req.config.attrs[0].mask = allOf(offsets);
     if (const int rc = system.ioctl(chipFd, GPIO_V2_GET_LINE_IOCTL, &req); rc < 0)
         return rc;
     return req.fd;
@@ -35,10 +39,11 @@ int request(PortSystem &system, int chipFd, const std::array<unsigned, 3> &offse
 class GpioLinesOutput final : public Output
 {
 public:
-    GpioLinesOutput(PortSystem &system, int chipFd, std::array<unsigned, 3> offsets, int requestFd)
+    GpioLinesOutput(PortSystem &system, int chipFd, const GpioOffsets &offsets, int requestFd)
         : m_system(system)
         , m_chipFd(chipFd)
         , m_offsets(offsets)
+        , m_all(allOf(offsets))
         , m_requestFd(requestFd)
     {
     }
@@ -49,10 +54,11 @@ public:
         m_system.close(m_chipFd);
     }
 
-    // Bit i of the data register is line i of the request.
+    // Bit i of the data register is line i of the request.  First the lines leaving, then
+    // the lines arriving.
     int put(std::uint8_t bits) override
     {
-        const std::uint64_t want = bits & kAllThree;
+        const std::uint64_t want = bits & m_all;
         if (const std::uint64_t off = m_high & ~want; off != 0) {
             if (const int rc = set(0, off); rc < 0)
                 return rc;
@@ -99,20 +105,20 @@ private:
 
     PortSystem &m_system;
     const int m_chipFd;
-    const std::array<unsigned, 3> m_offsets;
+    const GpioOffsets m_offsets;
+    const std::uint64_t m_all; // every line of the request
     int m_requestFd;
     std::uint64_t m_high = 0; // the lines set high, as far as the driver said
 };
 
 } // namespace
 
-int requestGpioLines(PortSystem &system, int chipFd, const std::array<unsigned, 3> &offsets)
+int requestGpioLines(PortSystem &system, int chipFd, const GpioOffsets &offsets)
 {
     return request(system, chipFd, offsets, 0);
 }
 
-std::unique_ptr<Output> gpioLinesOutput(PortSystem &system, int chipFd, std::array<unsigned, 3> offsets,
-                                        int requestFd)
+std::unique_ptr<Output> gpioLinesOutput(PortSystem &system, int chipFd, const GpioOffsets &offsets, int requestFd)
 {
     return std::make_unique<GpioLinesOutput>(system, chipFd, offsets, requestFd);
 }

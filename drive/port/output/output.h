@@ -8,8 +8,8 @@
 #include "port_status.h"
 
 // The seam between the ring's data register and the hardware: a claimed output takes the
-// register's bits 0-2 (D0-D2, one per winding) and puts them on whatever drives the
-// motor.  It owns what it claimed and gives it back when it goes, writing nothing on the
+// register's bits (D0, D1, ..., one per line of the wiring) and puts them on whatever
+// drives the motor.  It owns what it claimed and gives it back when it goes, writing nothing on the
 // way out: the hardware keeps the last byte.
 //
 // put() runs on the stepping thread under the port's lock: it makes the output's own

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "modfunciones.h"
+#include "wiring_words.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ Message holderWords(const std::vector<std::string> &holders)
 
 // The chips a user could drive instead, and the form of the command: the lines are theirs
 // to choose, from how the motor is wired.
-Message gpioChipsWords(const std::vector<GpioChip> &chips)
+Message gpioChipsWords(const std::vector<GpioChip> &chips, const Wiring &wiring)
 {
     Message out;
     for (const auto &chip : chips) {
@@ -91,9 +92,12 @@ Message gpioChipsWords(const std::vector<GpioChip> &chips)
         out = out.empty() ? std::move(one)
                           : Message(QT_TRANSLATE_NOOP("PortStatus", "%1, %2"), {std::move(out), std::move(one)});
     }
-    return Message(QT_TRANSLATE_NOOP("PortStatus", "%1; GPIO chips found: %2: start with varelto --port %3:L0,L1,L2 "
-                                                   "giving the three lines the motor is wired to"),
-                   {Message(), std::move(out), plain(chips.front().label)});
+    //: %3 is a chip's label, %4 the places of its lines (L0,L1,L2), %5 how many lines.
+    return Message(QT_TRANSLATE_NOOP("PortStatus", "%1; GPIO chips found: %2: start with varelto --port %3:%4 "
+                                                   "giving the %5 lines the motor is wired to"),
+                   {Message(), std::move(out), plain(chips.front().label),
+                    plain(wiring_words::linePlaces(wiring.lineCount())),
+                    wiring_words::lineCount(wiring.lineCount())});
 }
 
 } // namespace
@@ -160,6 +164,12 @@ Message describeMessage(const PortProblem &p)
                        {device, plain(p.line), plain(std::to_string(p.chipLines)),
                         plain(std::to_string(p.chipLines > 0 ? p.chipLines - 1 : 0))});
         break;
+    case PortProblem::Kind::GpioLineTwice:
+        //: %1 is a line's offset, %2 the chip, %3 and %4 the two ways the line was given.
+        line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: line %1 of %2 is named twice (%3 and %4); "
+                                                       "name each line once"),
+                       {plain(std::to_string(p.offset)), device, plain(p.line), plain(p.sameLine)});
+        break;
     case PortProblem::Kind::StepFailed:
         //: %1 is what was being done: open, claim, list ...; %2 the device, %3 the system's error.
         line = Message(QT_TRANSLATE_NOOP("PortStatus", "Simulated port: cannot %1 %2: %3"),
@@ -173,12 +183,13 @@ Message describeMessage(const PortProblem &p)
             return Message(QT_TRANSLATE_NOOP("PortStatus", "Refused a write to port %1: the ring drives %2 only"),
                            {plain(hexAddress(static_cast<std::uint16_t>(p.port))),
                             plain(hexAddress(static_cast<std::uint16_t>(modFunciones::kDataRegister)))});
+        //: %2 lists the bytes the motor may get: "1, 2 or 4".
         return Message(QT_TRANSLATE_NOOP("PortStatus", "Refused to write %1 to the data register: "
-                                                       "only 1, 2 or 4 may go to the motor"),
-                       {plain(std::to_string(p.value))});
+                                                       "only %2 may go to the motor"),
+                       {plain(std::to_string(p.value)), wiring_words::statesOr(p.wiring)});
     }
     if (!p.chips.empty())
-        line = fillFirst(gpioChipsWords(p.chips), std::move(line));
+        line = fillFirst(gpioChipsWords(p.chips, p.wiring), std::move(line));
     switch (p.direct) {
     case PortProblem::Direct::NotTried:
     case PortProblem::Direct::Unprivileged: // the fix is ppdev, never running as root
@@ -221,6 +232,7 @@ bool mayPass(const PortProblem &problem)
     case PortProblem::Kind::Refused:
     case PortProblem::Kind::NotGpioChip:
     case PortProblem::Kind::NoGpioLine:
+    case PortProblem::Kind::GpioLineTwice:
         break;
     }
     return false;

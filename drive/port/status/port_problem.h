@@ -10,6 +10,7 @@
 #include "gpio_chips.h"
 #include "kernel_ports.h"
 #include "message.h"
+#include "wiring.h"
 
 // Everything that can keep the panel from driving its output, or go wrong later; and,
 // next to it, the one function that turns it into words.
@@ -29,6 +30,7 @@ struct PortProblem
         NoGpioChip,       // no GPIO chip by the chosen device or label (an adapter not plugged in)
         NotGpioChip,      // the chosen device is not (or no longer) a GPIO chip
         NoGpioLine,       // the chip has no line by the offset or name given
+        GpioLineTwice,    // one line of the chip given twice, by offset and by name
     };
     // What became of the fall-back to direct port I/O, where it was allowed.
     enum class Direct { NotTried, Unprivileged, Lockdown, Failed, NotAPort };
@@ -46,9 +48,13 @@ struct PortProblem
     std::int32_t port = 0;            // for Refused
     std::int32_t value = 0;           // for Refused
     bool gpio = false;                // GPIO lines were chosen: other words, other advice
-    std::string line;                 // for NoGpioLine: the line as given
+    std::string line;                 // for NoGpioLine, GpioLineTwice: the line as given
+    std::string sameLine;             // for GpioLineTwice: the same line as given again
+    unsigned offset = 0;              // for GpioLineTwice: the line's offset
     unsigned chipLines = 0;           // for NoGpioLine: how many the chip has
     std::vector<GpioChip> chips;      // GPIO chips there are, when no parallel port is
+    Wiring wiring = Wiring::three();  // for Refused and the GPIO chips' advice: what the
+                                      // lines take
 };
 
 // The one line a user reads about a problem: what happened and what to do, as words for

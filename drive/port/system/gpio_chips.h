@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "bounded_array.h"
 #include "port_system.h"
+#include "wiring.h"
 
 // What the kernel says about its GPIO chips, through the GPIO character device's own
 // calls (the v2 interface of <linux/gpio.h>, kernel 5.10 and later).  A chip is looked
@@ -18,6 +20,10 @@ inline constexpr const char *kChipPrefix = "gpiochip";
 // Every line the panel requests carries this name, which line information shows to others.
 inline constexpr const char *kConsumer = "varelto";
 } // namespace gpio_facts
+
+// Lines of one chip by offset, one for each line of the wiring (line i of the wiring is
+// the i-th): kept in place, as the stepping thread requests them again.
+using GpioOffsets = BoundedArray<unsigned, Wiring::kMaxLines>;
 
 struct GpioChip
 {

@@ -96,6 +96,11 @@ void TestGpioLines::bindsTheChosenLines_data()
         << simulated + "gpiochip1 [pinctrl-bcm2835] has no line GPIO99 (it has 54 lines, 0 to 53); "
                        "varelto --list-ports shows them"
         << false;
+    // The kernel would refuse the request as if another program held the line.
+    QTest::newRow("one line by offset and by name")
+        << desktop << lines("pinctrl-bcm2835", "17", "GPIO17", "22") << A::Simulated
+        << simulated + "line 17 of gpiochip1 [pinctrl-bcm2835] is named twice (17 and GPIO17); name each line once"
+        << false;
     QTest::newRow("a line used by another")
         << Machine([](ScriptedPortSystem &m) {
                m.describeTwoPortDesktop();

@@ -914,7 +914,7 @@ void TestParallelPort::aStepNeverWaitsWhileALineIsPutIntoWords()
 {
     ScriptedPortSystem sys;
     freePortAt888(sys);
-    ParallelPort port(sys, PortChoice::defaultPort(), slowDescribe);
+    ParallelPort port(sys, PortChoice::defaultPort(), Wiring::three(), slowDescribe);
     port.Out32(kPort, 1);
     port.Out32(kPort, 0); // refused: a line to put into words
     {

@@ -112,6 +112,8 @@ void TestPortChoice::refusesWhatIsNotAPort_data()
     QTest::newRow("no GPIO chip") << ":0,1,2" << "give three GPIO lines";
     QTest::newRow("a blank in a GPIO label") << "cp 2112:0,1,2" << "give three GPIO lines";
     QTest::newRow("one GPIO line twice") << "gpiochip0:3,1,3" << "the three lines must differ";
+    QTest::newRow("one GPIO offset written twice")
+        << "gpiochip0:1,01,2" << "invalid port 'gpiochip0:1,01,2': line 1 of gpiochip0 is named twice (1 and 01)";
     QTest::newRow("GPIO lines on the null device") << "/dev/null:0,1,2" << "it is not a GPIO chip";
     QTest::newRow("GPIO lines on a parallel port") << "/dev/parport0:0,1,2" << "it is not a GPIO chip";
     QTest::newRow("GPIO lines on a missing file") << "/tmp/chip:0,1,2" << "no such device";
