@@ -4,6 +4,8 @@
 #include "stderr_drain.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 #include <fcntl.h>
@@ -66,6 +68,18 @@ void copyUntilTheEnd(int from, int to)
     }
 }
 
+// The drain in use, for a process that ends through exit() without returning from its
+// start (Qt's X connection broke, say): its last line is still in the pipe.
+std::mutex g_inUseLock;
+StderrDrain *g_inUse = nullptr;
+
+void finishAtExit()
+{
+    std::lock_guard lock(g_inUseLock);
+    if (g_inUse)
+        g_inUse->finish();
+}
+
 bool roomNow(int fd)
 {
     pollfd room{fd, POLLOUT, 0};
@@ -97,10 +111,19 @@ StderrDrain::StderrDrain()
     }
     ::close(ends[1]);
     m_readEnd = ends[0];
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(finishAtExit); });
+    std::lock_guard lock(g_inUseLock);
+    g_inUse = this;
 }
 
 StderrDrain::~StderrDrain()
 {
+    {
+        std::lock_guard lock(g_inUseLock);
+        if (g_inUse == this)
+            g_inUse = nullptr;
+    }
     finish();
 }
 

@@ -25,6 +25,7 @@ public:
     static constexpr std::chrono::milliseconds kAtTheEnd{250};
 
     // Makes descriptor 2 the pipe's write end.  Before the first thread that may write it.
+    // Should the process end through exit() while it is in use, it is finished then.
     StderrDrain();
     // finish().
     ~StderrDrain();

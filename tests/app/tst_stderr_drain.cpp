@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "process_start.h"
@@ -165,6 +166,7 @@ private slots:
     void linesReachTheRealStderrInOrder();
     void theEndDoesNotWaitForAStderrThatTakesNothing_data() { addCopiers(); }
     void theEndDoesNotWaitForAStderrThatTakesNothing();
+    void aLastLineBeforeExitGetsOut();
 };
 
 void TestStderrDrain::writersNeverWait_data()
@@ -246,6 +248,40 @@ void TestStderrDrain::theEndDoesNotWaitForAStderrThatTakesNothing()
     QVERIFY2(returnsWithin([] { user_lines::tell(QStringLiteral("said after the end")); }, 5s),
              "a line after the end was held 5 s");
     QVERIFY2(returnsWithin([] { qWarning("Qt warns after the end"); }, 5s), "Qt's warning after the end was held 5 s");
+}
+
+void TestStderrDrain::aLastLineBeforeExitGetsOut()
+{
+    // A process that ends through exit() without leaving its start (Qt does when the X
+    // connection breaks) still says its last line.
+    int out[2];
+    QVERIFY(::pipe2(out, O_CLOEXEC) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::dup2(out[1], STDERR_FILENO);
+        auto *drain = new StderrDrain; // never ended by its owner
+        drain->startThread();
+        [[maybe_unused]] const auto n = ::write(STDERR_FILENO, "the X11 connection broke\n", 25);
+        std::exit(1);
+    }
+    ::close(out[1]);
+    QByteArray got;
+    char buffer[256];
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd data{out[0], POLLIN, 100};
+        if (::poll(&data, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.append(buffer, n);
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QCOMPARE(got, QByteArray("the X11 connection broke\n"));
 }
 
 QTEST_GUILESS_MAIN(TestStderrDrain)
