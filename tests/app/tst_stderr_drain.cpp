@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "process_start.h"
@@ -254,34 +253,12 @@ void TestStderrDrain::aLastLineBeforeExitGetsOut()
 {
     // A process that ends through exit() without leaving its start (Qt does when the X
     // connection breaks) still says its last line.
-    int out[2];
-    QVERIFY(::pipe2(out, O_CLOEXEC) == 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::dup2(out[1], STDERR_FILENO);
-        auto *drain = new StderrDrain; // never ended by its owner
-        drain->startThread();
-        [[maybe_unused]] const auto n = ::write(STDERR_FILENO, "the X11 connection broke\n", 25);
-        std::exit(1);
-    }
-    ::close(out[1]);
-    QByteArray got;
-    char buffer[256];
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd data{out[0], POLLIN, 100};
-        if (::poll(&data, 1, 100) <= 0)
-            continue;
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        got.append(buffer, n);
-    }
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    QCOMPARE(got, QByteArray("the X11 connection broke\n"));
+    QProcess child;
+    child.start(QStringLiteral(STDERR_DRAIN_EXIT), {});
+    QVERIFY2(child.waitForFinished(5000), "the process did not end within 5 s");
+    const QByteArray got = child.readAllStandardError();
+    // A sanitizer's leak report, for what the process never freed, may follow.
+    QVERIFY2(got.startsWith("the X11 connection broke\n"), qPrintable("its standard error got: " + got.left(200)));
 }
 
 QTEST_GUILESS_MAIN(TestStderrDrain)
