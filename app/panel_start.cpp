@@ -4,6 +4,7 @@
 #include "panel_start.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "process_start.h"
 #include "realtime.h"
 #include "single_panel.h"
+#include "stderr_drain.h"
 #include "stop_gate.h"
 #include "user_lines.h"
 
@@ -100,6 +102,7 @@ int run(int argc, char *argv[], const Probe &probe)
     // line on.
     std::setlocale(LC_ALL, "");
     i18n::load();            // the user's language, for every line from here on
+    user_lines::takeQtMessages(); // Qt's warnings never wait for standard error either
 
     // Read before anything else: help, the version or a wrong value never reach a display
     // or a port.  Without arguments the panel starts as it always has, on 0x378.
@@ -121,8 +124,9 @@ int run(int argc, char *argv[], const Probe &probe)
 
     // The limits on descriptors and address space, then threads: Qt's come first; then
     // the watcher that acts on a signal without the window's thread, then the stepping
-    // thread (and the font warm-up that ends before it).
-    constexpr int kOwnThreads = 2;
+    // thread (and the font warm-up that ends before it), then the one that copies
+    // standard error.
+    constexpr int kOwnThreads = 3;
     if (!process_start::enoughRoom(process_start::threadsQtNeeds() + kOwnThreads))
         return 1;
     int spareThreads = 0;
@@ -130,6 +134,13 @@ int run(int argc, char *argv[], const Probe &probe)
         return 1;
     const bool watcher = spareThreads > 0 && exitSignals.startWatcher();
     const bool spareThread = spareThreads > (watcher ? 1 : 0);
+
+    // From here no write to standard error, by the panel or any library, waits for it:
+    // before Qt, and before any thread that may write it.  Without a thread to copy it,
+    // the event loop copies what the real standard error takes at once.
+    StderrDrain stderrDrain;
+    const bool stderrThread =
+        spareThreads > (watcher ? 1 : 0) + (spareThread ? 1 : 0) && stderrDrain.startThread();
 
     // Where the window will show, settled before Qt starts, which would abort with a core
     // dump when it finds no display.  The X server's connection made to find it stays
@@ -159,6 +170,10 @@ int run(int argc, char *argv[], const Probe &probe)
     fonts::WarmUp fontSystem(spareThread);
     QApplication app(argc, argv);
     displayFound.release(); // Qt has its own connection now
+    if (!stderrThread && stderrDrain.diverted()) {
+        const auto copier = new QSocketNotifier(stderrDrain.readEnd(), QSocketNotifier::Read, &app);
+        QObject::connect(copier, &QSocketNotifier::activated, &app, [&stderrDrain] { stderrDrain.pumpWhatFits(); });
+    }
     i18n::install();
     reached(Stage::Application);
     fontSystem.wait();

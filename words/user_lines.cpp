@@ -45,6 +45,12 @@ void writeWhole(int fd, const QByteArray &bytes)
     }
 }
 
+void fromQt(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // QT_MESSAGE_PATTERN is honoured as by Qt's own handler.
+    writeIfRoom(STDERR_FILENO, system_text::toLocale(qFormatLogMessage(type, context, message) + QLatin1Char('\n')));
+}
+
 } // namespace
 
 void tell(const QString &line)
@@ -55,6 +61,11 @@ void tell(const QString &line)
 void answer(const QString &text)
 {
     writeWhole(STDOUT_FILENO, system_text::toLocale(text));
+}
+
+QtMessageHandler takeQtMessages()
+{
+    return qInstallMessageHandler(fromQt);
 }
 
 } // namespace user_lines

@@ -63,6 +63,9 @@ readonly STOP_WITHIN_US=1500000
 #                            once) or by `head -1` (gone after the first line: a style Qt
 #                            does not know makes Qt's warning the first line, and the
 #                            port's status line a later one)
+#   pipe:full                standard error a pipe filled to the brim before the start,
+#                            whose reader never reads (a terminal paused with Ctrl+S)
+#   runtime:0755             XDG_RUNTIME_DIR a folder others may read: Qt warns about it
 #   nproc:none  nproc:qt     a process limit leaving no room for a second thread, or room
 #                            for Qt's own threads and not one more
 #   home:readonly            HOME on a folder nothing can write to
@@ -86,8 +89,11 @@ readonly STOP_WITHIN_US=1500000
 #   second-panel             a second panel for the same port, with port I/O rights as far
 #                            as it can tell (the direct-I/O path), must give way before it
 #                            touches the port
-#   stall-TERM stall-INT stall-QUIT   the X server stopped for a second, then that signal:
-#                            the panel must end within STOP_WITHIN s while it stays stopped
+#   stall-TERM stall-INT stall-QUIT   steps at the shortest period, then the X server
+#                            stopped until the panel's connection to it is full (the
+#                            window's thread waits on the display, the steps go on), then
+#                            that signal: the panel must end within STOP_WITHIN s while the
+#                            server stays stopped
 #   early-TERM               (with window "no") that signal half a second after the start,
 #                            before any window: the panel ends within STOP_WITHIN s
 #   foreign-flood            another user holds 1100 connections to the panel's socket;
@@ -111,6 +117,7 @@ stdout closed                | 1  | >&-                           | TERM        
 stderr into a pipe gone      | 1  | pipe:true                     | TERM         | yes      | 0       | -       |
 pipe gone after a first line | 1  | QT_STYLE_OVERRIDE=none pipe:head | TERM      | yes      | 0       | -       |
 stderr on a full device      | 1  | 2>/dev/full                   | TERM         | yes      | 0       | -       |
+stderr a full pipe, Qt warns | 1  | pipe:full runtime:0755        | TERM         | yes@2    | 0       | release |
 no room for a second thread  | 1  | nproc:none                    | -            | no       | 1       | -       | varelto: cannot start: the process limit
 room for Qt threads alone    | 1  | nproc:qt                      | TERM         | yes      | 0       | -       | steps on the window
 QT_SCALE_FACTOR=garbage      | 1  | QT_SCALE_FACTOR=garbage       | TERM         | yes      | 0       | -       | varelto: ignoring QT_SCALE_FACTOR=garbage:
@@ -150,7 +157,7 @@ mkdir -p "$HOME" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME
 
 missing=""
-for tool in Xvfb openbox wmctrl xdotool xwininfo xdpyinfo import setpriv prlimit unshare strace; do
+for tool in Xvfb openbox wmctrl xdotool xwininfo xdpyinfo import setpriv prlimit unshare strace ss; do
     command -v "$tool" >/dev/null 2>&1 || missing+=" $tool"
 done
 [ -z "$missing" ] || { echo "FAIL  missing tools:$missing (scripts/setup scripts/packages-test/hostile.txt installs them)"; exit 1; }
@@ -232,9 +239,10 @@ ended_us() {
 ms() { printf '%d.%d' $(($1 / 1000)) $(($1 % 1000 / 100)); }
 
 # Judges what the recording port got ($2, one "time byte" line per write) against the
-# row's port column $1, around the moment $3 (microseconds) of the row's "then".
+# row's port column $1, around the moment $3 (microseconds) of the row's "then", with
+# steps every $4 ms.
 judge_port() {
-    local mode=$1 log=$2 event=${3:-0}
+    local mode=$1 log=$2 event=${3:-0} period_ms=${4:-300}
     case $mode in
         -) return ;;
         steps)
@@ -250,14 +258,17 @@ judge_port() {
             ;;
         release)
             if [ ! -s "$log" ]; then ok=1; seen+=", nothing written to the port"; return; fi
-            local total zeros last delay_us before_zero
+            # As many steps as come while the exit byte may still be on its way, and one.
+            local total zeros last delay_us before_zero most_between=$((EXIT_BYTE_WITHIN_US / (period_ms * 1000)))
+            ((most_between >= 1)) || most_between=1
             read -r total zeros last delay_us before_zero < <(awk -v event="$event" '
                 { n++; t = $1 * 1e6; last = $2
                   if ($2 == 0) { if (!zeros) delay = t - event; zeros++ }
                   else if (t > event && !zeros) after++ }
                 END { printf "%d %d %d %d %d\n", n, zeros, last, delay, after }' "$log")
-            seen+=", port: $total byte(s), 0 written $(ms "$delay_us") ms after it, $before_zero phase byte(s) between"
-            { [ "$zeros" -eq 1 ] && [ "$last" -eq 0 ] && [ "$delay_us" -le $EXIT_BYTE_WITHIN_US ] && [ "$before_zero" -le 1 ]; } ||
+            if [ "$zeros" -eq 0 ]; then seen+=", port: $total byte(s), no 0 among them"
+            else seen+=", port: $total byte(s), 0 written $(ms "$delay_us") ms after it, $before_zero phase byte(s) between"; fi
+            { [ "$zeros" -eq 1 ] && [ "$last" -eq 0 ] && [ "$delay_us" -le $EXIT_BYTE_WITHIN_US ] && [ "$before_zero" -le "$most_between" ]; } ||
                 { ok=1; seen+=" (wanted one 0, last, within $(ms $EXIT_BYTE_WITHIN_US) ms; got $zeros zero(s), last byte $last)"; }
             ;;
     esac
@@ -291,6 +302,42 @@ stepping() {
     return 1
 }
 
+# Steps at 20 ms, the shortest period: from the start's 300 ms, 14 clicks on "+" and one
+# more.
+faster_to_the_shortest_period() {
+    local b=($BTN_MAS)
+    xdotool mousemove --window "$1" $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) click --repeat 15 --delay 40 1
+    sleep 0.3
+}
+
+# The bytes queued on the panel's fullest local socket (its X connection): sets queued.
+x_queue() {
+    queued=$(ss -xpn 2>/dev/null | awk -v p="pid=$pid," 'index($0, p) && $4 > m { m = $4 } END { print m + 0 }')
+}
+
+# Waits at most $1 seconds for the panel's X connection to be full: bytes queued, and no
+# more for 0.6 s while the steps, each redrawn, come every 20 ms.  The window's thread then
+# waits on the display.
+x_connection_full() {
+    local deadline=$((SECONDS + $1)) last=-1 same=0
+    while [ $SECONDS -lt $deadline ]; do
+        x_queue
+        if [ "$queued" -gt 0 ] && [ "$queued" = "$last" ]; then
+            ((++same >= 3)) && return 0
+        else
+            same=0
+        fi
+        last=$queued
+        sleep 0.2
+    done
+    return 1
+}
+
+# Phase bytes the recording port $1 got between $2 and $3 (microseconds).
+steps_between() {
+    awk -v from="$2" -v to="$3" '{ t = $1 * 1e6 } t >= from && t <= to && ($2 == 1 || $2 == 2 || $2 == 4) { n++ } END { print n + 0 }' "$1" 2>/dev/null
+}
+
 stderr_lines() { [ -f "$1" ] && grep -c '' "$1" || echo 0; }
 
 # Starts one panel as the row says; sets pid, err (its standard error's file, if it has
@@ -298,7 +345,7 @@ stderr_lines() { [ -f "$1" ] && grep -c '' "$1" || echo 0; }
 start_row() {
     local how=$1 n=$2 port_mode=$3 word
     local -a env_args=(env) wrap=() redirs=() extra=()
-    pipe="" skip="" err=$work/$n.err port=$PORT bytes=$work/$n.bytes
+    pipe="" full_pipe="" skip="" err=$work/$n.err port=$PORT bytes=$work/$n.bytes
     if [ "$port_mode" != - ]; then
         [ -n "$recorder" ] || { skip="skipped: no recording port library given"; return; }
         port=$work/parport-$n
@@ -312,7 +359,13 @@ start_row() {
             -*) env_args+=(-u "${word#-}") ;;
             DISPLAY=@SCREEN9) env_args+=(DISPLAY="$DISPLAY.9") ;;
             *=*) env_args+=("$word") ;;
+            pipe:full) full_pipe=$work/$n.full ;;
             pipe:*) pipe=${word#pipe:} ;;
+            runtime:0755)
+                local open_runtime=$work/runtime-0755
+                mkdir -p "$open_runtime" && chmod 755 "$open_runtime"
+                env_args+=(XDG_RUNTIME_DIR="$open_runtime")
+                ;;
             port:address)
                 port=$ADDRESS
                 if compgen -G '/proc/sys/dev/parport/parport*' >/dev/null || compgen -G '/dev/parport*' >/dev/null; then
@@ -396,6 +449,17 @@ start_row() {
         esac
         return
     fi
+    if [ -n "$full_pipe" ]; then
+        # This shell holds the reader and never reads; 4096-byte writes fill every page of
+        # the pipe, so not one more byte fits.
+        rm -f "$full_pipe" && mkfifo "$full_pipe"
+        exec {full_reader}<>"$full_pipe"
+        dd if=/dev/zero of="$full_pipe" bs=4096 oflag=nonblock 2>/dev/null
+        err=""
+        "${cmd[@]}" </dev/null >"$work/$n.out" 2>"$full_pipe" &
+        pid=$!
+        return
+    fi
     eval '"${cmd[@]}" </dev/null >"$work/$n.out" 2>"$err" '"${redirs[*]}"' &'
     pid=$!
     for word in "${redirs[@]}"; do [[ $word == 2* ]] && err=""; done
@@ -413,10 +477,18 @@ then_row() {
             seen+=", SIG$what: status $status"
             ;;
         stall-*)
-            local signal=${what#stall-}
+            local signal=${what#stall-} stalled_us
+            faster_to_the_shortest_period "$win"
+            period_ms=20
             kill -STOP "$x_pid"
-            sleep 1
+            stalled_us=$(now_us)
+            if ! x_connection_full 10; then
+                ok=1; seen+=", the X connection never filled within 10 s of the X server stopping (queue $queued bytes): the window's thread was never held"
+                kill -CONT "$x_pid"; kill -KILL "$pid"; return
+            fi
             event_us=$(now_us)
+            seen+=", X connection full ($queued bytes queued) $(ms $((event_us - stalled_us))) ms after the X server stopped"
+            seen+=", $(steps_between "$bytes" "$stalled_us" "$event_us") step(s) meanwhile"
             kill -"$signal" "$pid"
             if ended_us "$pid" 3000000; then
                 seen+=", X server stopped, SIG$signal: ended in $(ms "$took_us") ms, status $status"
@@ -510,7 +582,7 @@ then_row() {
 
 run_row() { # name starts how then window want_status port want_err
     local name=$1 starts=$2 how=$3 then=$4 want_window=$5 want_status=$6 port_mode=$7 want_err=$8
-    local i ok=0 seen="" shown=0 win size event_us=0
+    local i ok=0 seen="" shown=0 win size event_us=0 period_ms=300
     x_stopped=0 bus_pid=
     if [[ $then == foreign-* ]] && { [ -z "$neighbour" ] || [ "$(id -u)" -ne 0 ]; }; then
         echo "SKIP  $name: needs root and the neighbour program, to play another user"
@@ -573,13 +645,14 @@ run_row() { # name starts how then window want_status port want_err
             else ok=1; seen+=", standard error lacks \"$want_err\""; fi
         fi
         case $status in 133|134|136|139) ok=1; seen+=" (a crash)" ;; esac
-        judge_port "$port_mode" "$bytes" "$event_us"
+        judge_port "$port_mode" "$bytes" "$event_us" "$period_ms"
     done
     [ "$x_stopped" -eq 0 ] || kill -CONT "$x_pid" 2>/dev/null
     stop_neighbour
     [ -z "$bus_pid" ] || { kill -CONT "$bus_pid"; kill "$bus_pid"; } 2>/dev/null
     # Whatever happened, no panel of this row is left to be found by the next one.
     kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -z "$full_pipe" ] || exec {full_reader}<&-
     ((starts > 1)) && seen="window in $shown of $starts starts, each ended by SIGTERM with status 0${seen:+; }$seen"
     verdict $ok "$name" "$seen"
 }
