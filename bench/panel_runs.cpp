@@ -131,7 +131,7 @@ StartUpFigures measureStartUp(const PanelPlace &place, int runs)
     f.labelMs = median(label["first_frame_ns"]);
     // Both starts, stage by stage, in the order the stages come.
     for (const char *key : {"stage_main_ns", "stage_display_ns", "stage_application_ns", "stage_fonts_ns",
-                            "stage_port_ns", "stage_shown_ns", "first_frame_ns"}) {
+                            "stage_window_ns", "stage_port_ns", "stage_shown_ns", "first_frame_ns"}) {
         if (const auto it = panel.find(key); it != panel.end())
             f.timeline.emplace_back(key, median(it->second));
         if (const auto it = label.find(key); it != label.end())
