@@ -8,116 +8,19 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolTip>
 
-#include <algorithm>
-#include <array>
-
 #include "fonts.h"
 #include "led.h"
+#include "panel_layout.h"
 #include "port_caption.h"
 #include "start_up.h"
 #include "step_period.h"
 #include "window_icon.h"
 #include "window_state.h"
 
-namespace {
-
-// The panel is drawn in twips, 1/1440 inch, at 15 twips to the pixel.  Qt's pixels are
-// logical, so the same numbers hold on a high-density screen.
-constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return twips / kTwipsPerPixel; }
-
-// Left, top, width, height in twips, relative to the container.
-struct Twips
-{
-    int left, top, width, height;
-    QRect pixels() const { return {px(left), px(top), px(width), px(height)}; }
-};
-
-constexpr QSize kClientArea{px(3915), px(2325)};    // 261 x 155
-constexpr QPoint kClientOrigin{px(3510), px(3195)}; // 234, 213 on the screen, not centred
-
-constexpr Twips kFrame1{135, 135, 2265, 870};
-// The indicators of a wiring with three, in Frame1.  Their lefts are not evenly spaced:
-// 540, then 585 twips apart.
-constexpr std::array<Twips, 3> kLeds{{{360, 360, 375, 285}, {900, 360, 375, 285}, {1485, 360, 375, 285}}};
-constexpr Twips kFrame2{135, 1080, 2265, 1095};
-constexpr Twips kLabel1{405, 180, 1590, 240};
-constexpr Twips kCmdIzq{495, 540, 555, 375};
-constexpr Twips kCmdDer{1215, 540, 555, 375};
-constexpr Twips kFrame3{2520, 135, 1230, 2040};
-constexpr Twips kLabel2{135, 225, 960, 330};
-constexpr Twips kCmdMas{360, 585, 555, 525};
-constexpr Twips kCmdMen{360, 1215, 555, 525};
-
-constexpr qreal kLabelPoints = 9.75;  // "Tahoma" bold
-constexpr qreal kSpeedPoints = 18.0;  // "MS Sans Serif" regular, on + and -
-
-// Where indicator `index` of `count` sits in Frame1: kLeds' place for three; otherwise
-// the row they span, shared evenly, each no wider than theirs.
-Twips ledPlace(std::size_t index, std::size_t count)
-{
-    if (count == kLeds.size())
-        return kLeds[index];
-    const Twips &first = kLeds.front();
-    const Twips &last = kLeds.back();
-    const int row = last.left + last.width - first.left;
-    const int slot = row / static_cast<int>(count);
-    const int width = std::min(first.width, slot * 4 / 5);
-    const int left = first.left + slot * static_cast<int>(index) + (slot - width) / 2;
-    return {left, first.top, width, first.height};
-}
-
-QGroupBox *frame(QWidget *parent, const char *name, const Twips &at)
-{
-    auto *f = new QGroupBox(parent);
-    f->setObjectName(QLatin1String(name));
-    f->setTitle(QString());
-    f->setFocusPolicy(Qt::NoFocus);
-    f->setGeometry(at.pixels());
-    return f;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &caption, const Twips &at,
-             const QFont &font)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(at.pixels());
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setFont(fonts::fitted(font, caption, at.pixels().size()));
-    return l;
-}
-
-// The room a push button gives its caption in the current style.
-QSize captionRoom(const QPushButton *b)
-{
-    QStyleOptionButton opt;
-    opt.initFrom(b);
-    opt.rect = QRect(QPoint(0, 0), b->size());
-    opt.text = b->text();
-    return b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).size();
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption, const Twips &at,
-                    const QFont &font)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    // In a dialog a push button takes Enter by default; none of these may.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setGeometry(at.pixels());
-    b->setFont(fonts::fitted(font, caption, captionRoom(b)));
-    return b;
-}
-
-} // namespace
+using namespace panel_layout;
 
 void frmVarelto::beforeApplication()
 {
