@@ -31,29 +31,32 @@ void PhaseRing::lightFirstPhase()
 {
     Sentido = kForward;
     Posicion = 0;
-    lightCurrentPhase();
+    lightCurrentPhase(Wiring::kRelease);
 }
 
+// A line both states hold stays lit: only the lines leaving go grey, only those arriving
+// light up.
 void PhaseRing::Mover(std::uint8_t Dire)
 {
     const auto from = static_cast<std::size_t>(Posicion.load());
+    const std::size_t to = Dire == kForward ? m_wiring.next(from) : m_wiring.previous(from);
+    const auto kept = static_cast<LineSet>(Salidas[from] & Salidas[to]);
     for (std::size_t i = 0; i < m_wiring.indicatorCount(); ++i) {
-        if (m_wiring.lights(Salidas[from], i))
+        if (m_wiring.lights(Salidas[from], i) && !m_wiring.lights(kept, i))
             m_leds.paint(static_cast<std::int16_t>(i), colour::kGrey);
     }
-    const std::size_t to = Dire == kForward ? m_wiring.next(from) : m_wiring.previous(from);
     Posicion = static_cast<std::int16_t>(to);
-    lightCurrentPhase();
+    lightCurrentPhase(kept);
 }
 
 // Painted before the byte is written.  A window that paints at once (steps on its own
 // thread) then shows the phase before the motor has it; one that only queues the repaint
 // (steps on the stepping thread) shows it a moment after.
-void PhaseRing::lightCurrentPhase()
+void PhaseRing::lightCurrentPhase(LineSet alreadyLit)
 {
     const auto at = static_cast<std::size_t>(Posicion.load());
     for (std::size_t i = 0; i < m_wiring.indicatorCount(); ++i) {
-        if (m_wiring.lights(Salidas[at], i))
+        if (m_wiring.lights(Salidas[at], i) && !m_wiring.lights(alreadyLit, i))
             m_leds.paint(static_cast<std::int16_t>(i), colourFromText(Colores[i]));
     }
     m_port.Out32(modFunciones::kDataRegister, Salidas[at]);

@@ -57,7 +57,8 @@ public:
     std::atomic<std::int16_t> Sentido{0};
 
 private:
-    void lightCurrentPhase();
+    // Lights the state at Posicion's indicators but those of `alreadyLit`, then writes it.
+    void lightCurrentPhase(LineSet alreadyLit);
 
     const Wiring m_wiring;
     Indicators &m_leds;

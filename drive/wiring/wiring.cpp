@@ -3,5 +3,21 @@
 
 #include "wiring.h"
 
+#include "wirings.h"
+
 // The wirings are constants: one whose facts do not hold together is not built at all.
 static_assert(Wiring::three().consistent());
+
+namespace {
+
+constexpr bool allConsistent()
+{
+    for (const Wiring &wiring : wirings::kAll)
+        if (!wiring.consistent())
+            return false;
+    return true;
+}
+
+} // namespace
+
+static_assert(allConsistent());

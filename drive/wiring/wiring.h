@@ -39,11 +39,13 @@ public:
 
     using States = BoundedArray<LineSet, kMaxStates>;
     using IndicatorList = BoundedArray<Indicator, kMaxIndicators>;
-    using Pairs = BoundedArray<LineSet, kMaxPairs>; // two lines each, as a set
+    // Lines never all on at once, as a set each: mostly two lines, both ends of one coil;
+    // three for a three-line wiring whose states put two on but never all three.
+    using Pairs = BoundedArray<LineSet, kMaxPairs>;
     template<typename T>
     using PerIndicator = BoundedArray<T, kMaxIndicators>;
 
-    // `states` in forward order; `apart`: the pairs of lines that must never be on together.
+    // `states` in forward order; `apart`: the sets of lines that must never be on together.
     constexpr Wiring(std::string_view name, std::size_t lines, States states, IndicatorList indicators,
                      Pairs apart)
         : m_name(name)
@@ -92,7 +94,7 @@ public:
     // Everything that may ever reach the lines: the states, and kRelease at the exit.
     constexpr bool mayReachLines(LineSet value) const { return isState(value) || value == kRelease; }
 
-    // The pairs of lines that must never be on together.
+    // The sets of lines that must never be on together.
     constexpr const Pairs &neverTogether() const { return m_apart; }
     // Whether `value` keeps every such pair apart, and touches no line the wiring lacks.
     constexpr bool keepsApart(LineSet value) const

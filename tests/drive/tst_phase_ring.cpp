@@ -3,9 +3,12 @@
 
 #include <QtTest>
 
+#include <bit>
+
 #include "drive_recorder.h"
 #include "phase_ring.h"
 #include "start_up.h"
+#include "wirings.h"
 
 using E = DriveEvent;
 
@@ -17,6 +20,9 @@ private slots:
     void startUpRunsTheSequenceInOrder();
     void walkingTheRing_data();
     void walkingTheRing();
+    void aFourLineWiringStartsOnItsFirstState();
+    void aFourLineWiringWalksBothWays_data();
+    void aFourLineWiringWalksBothWays();
     void senseClickChangesOnlyTheNextStep();
     void colourTextsConvertBack_data();
     void colourTextsConvertBack();
@@ -90,6 +96,69 @@ void TestPhaseRing::walkingTheRing()
         for (int i = 0; i < 3; ++i) {
             const ColourNumber want = i == pos ? phaseColour[std::size_t(i)] : colour::kGrey;
             QCOMPARE(rec.shown[std::size_t(i)], want);
+        }
+    }
+}
+
+void TestPhaseRing::aFourLineWiringStartsOnItsFirstState()
+{
+    DriveRecorder rec;
+    PhaseRing ring(rec, rec, wirings::unipolarFull());
+    startUp(ring, rec);
+
+    // Four greys, then both lines of state 3 lit before its byte.
+    const std::vector<DriveEvent> expected = {
+        E::paint(0, colour::kGrey), E::paint(1, colour::kGrey), E::paint(2, colour::kGrey), E::paint(3, colour::kGrey),
+        E::interval(300),
+        E::paint(0, colour::kRed), E::paint(1, colour::kYellow),
+        E::write(888, 3),
+        E::enabled(true),
+    };
+    QVERIFY2(rec.log == expected, describe(rec.log).c_str());
+    QCOMPARE(ring.Colores, (std::array<std::string, 4>{"255", "65535", "65280", "16711680"}));
+}
+
+void TestPhaseRing::aFourLineWiringWalksBothWays_data()
+{
+    QTest::addColumn<QString>("wiring");
+    QTest::addColumn<int>("dire");
+    QTest::addColumn<QList<int>>("bytes"); // start-up byte, then one per step, once round
+
+    QTest::newRow("unipolar-half forward") << "unipolar-half" << 1 << QList<int>{1, 3, 2, 6, 4, 12, 8, 9, 1};
+    QTest::newRow("unipolar-half backward") << "unipolar-half" << 2 << QList<int>{1, 9, 8, 12, 4, 6, 2, 3, 1};
+    QTest::newRow("bipolar-full forward") << "bipolar-full" << 1 << QList<int>{5, 6, 10, 9, 5};
+    QTest::newRow("bipolar-full backward") << "bipolar-full" << 2 << QList<int>{5, 9, 10, 6, 5};
+    QTest::newRow("bipolar-wave backward") << "bipolar-wave" << 2 << QList<int>{1, 8, 2, 4, 1};
+}
+
+// Each step writes one byte, and the indicators then show exactly its lines, each in its
+// own colour; a line both states hold is neither greyed nor painted again.
+void TestPhaseRing::aFourLineWiringWalksBothWays()
+{
+    QFETCH(QString, wiring);
+    QFETCH(int, dire);
+    QFETCH(QList<int>, bytes);
+
+    const std::array<ColourNumber, 4> lineColour{colour::kRed, colour::kYellow, colour::kGreen, colour::kBlue};
+    DriveRecorder rec;
+    PhaseRing ring(rec, rec, *wirings::named(wiring.toStdString()));
+    startUp(ring, rec);
+
+    for (qsizetype step = 0; step < bytes.size(); ++step) {
+        const auto before = rec.log.size();
+        const unsigned from = rec.bytes.back();
+        if (step > 0)
+            ring.Mover(static_cast<std::uint8_t>(dire));
+        QCOMPARE(rec.bytes.size(), std::size_t(step + 1));
+        const unsigned at = rec.bytes.back();
+        QCOMPARE(int(at), bytes[step]);
+        for (std::size_t i = 0; i < 4; ++i)
+            QCOMPARE(rec.shown[i], ((at >> i) & 1) != 0 ? lineColour[i] : colour::kGrey);
+        if (step > 0) {
+            // Only the lines that change are painted, and the byte comes last.
+            const auto changed = std::popcount(from ^ at);
+            QCOMPARE(rec.log.size() - before, std::size_t(changed + 1));
+            QCOMPARE(rec.log.back().kind, E::Kind::Write);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "indicators.h"
 #include "modfunciones.h"
 #include "step_timer.h"
+#include "wiring.h"
 
 struct DriveEvent
 {
@@ -60,7 +61,7 @@ public:
     void paint(std::int16_t index, ColourNumber c) override
     {
         log.push_back(DriveEvent::paint(index, c));
-        if (index >= 0 && index <= 2)
+        if (index >= 0 && static_cast<std::size_t>(index) < shown.size())
             shown[static_cast<std::size_t>(index)] = c;
     }
     void Out32(std::int16_t port, std::uint8_t value) override
@@ -83,7 +84,7 @@ public:
 
     std::vector<DriveEvent> log;
     std::vector<std::uint8_t> bytes;
-    std::array<ColourNumber, 3> shown{0, 0, 0};
+    std::array<ColourNumber, Wiring::kMaxIndicators> shown{};
     std::int32_t period = 0; // a new timer has no period
     bool on = true;          // and its flag is on
 };

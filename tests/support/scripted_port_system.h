@@ -191,6 +191,15 @@ public:
     // and the requested lines' levels after it, bit i for request line i.
     std::vector<std::string> lineSets;
     std::vector<std::uint8_t> lineLevels;
+    // Each set-values call as the driver got it: the levels before, and the values and
+    // mask asked for, bit i for request line i.
+    struct LineWrite
+    {
+        std::uint8_t before = 0;
+        std::uint64_t values = 0;
+        std::uint64_t mask = 0;
+    };
+    std::vector<LineWrite> lineWrites;
     std::vector<std::string> lineRequests; // "request 17,27,22 as varelto"
     int sharedClaims = 0; // claims made without asking for exclusive use first
     bool portIoHeld = false;
@@ -431,6 +440,7 @@ private:
                 return -EINVAL;
             const auto *values = static_cast<const gpio_v2_line_values *>(arg);
             lineSets.push_back("set " + bits(values->bits) + "/" + bits(values->mask));
+            lineWrites.push_back({m_levels, values->bits, values->mask});
             if (const auto e = lineSetErrorsAt.find(m_sets++); e != lineSetErrorsAt.end())
                 return e->second;
             m_levels = static_cast<std::uint8_t>((m_levels & ~values->mask) | (values->bits & values->mask));

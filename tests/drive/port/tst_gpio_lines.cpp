@@ -12,6 +12,7 @@
 #include "port_witness.h"
 #include "scripted_port_system.h"
 #include "start_up.h"
+#include "wirings.h"
 
 using Machine = std::function<void(ScriptedPortSystem &)>;
 Q_DECLARE_METATYPE(Machine)
@@ -53,6 +54,8 @@ private slots:
     void bindsTheChosenLines();
     void neverTwoWindingsAtOnce_data();
     void neverTwoWindingsAtOnce();
+    void noWiringEverPutsAnUnsafeValueBetweenTwoStates_data();
+    void noWiringEverPutsAnUnsafeValueBetweenTwoStates();
     void releaseClearsAllThreeAndHoldWritesNothing();
     void anAdapterPulledOutIsTakenBackWithTheCurrentPhase();
     void aLineTurnedBackIntoAnInputIsRequestedAgain();
@@ -201,6 +204,69 @@ void TestGpioLines::neverTwoWindingsAtOnce()
     // Two calls a step: the old line off, then the new one on.
     QCOMPARE(sys.lineLevels.size() - atStart, 2 * phases.size());
     QCOMPARE(sys.lineSets.front(), std::string("set 001/001")); // start-up: D0 alone
+    QVERIFY(!port.status().failed);
+}
+
+void TestGpioLines::noWiringEverPutsAnUnsafeValueBetweenTwoStates_data()
+{
+    QTest::addColumn<QString>("wiring");
+    QTest::addColumn<int>("sense");
+    for (const Wiring &w : wirings::kAll) {
+        const QString name = QString::fromUtf8(w.name().data(), qsizetype(w.name().size()));
+        QTest::addRow("%s forward", qPrintable(name)) << name << int(PhaseRing::kForward);
+        QTest::addRow("%s backward", qPrintable(name)) << name << int(PhaseRing::kBackward);
+    }
+}
+
+// From start-up round the whole ring: every value the lines may pass through on the way
+// from one state to the next.  A driver without a multi-line set writes the lines of one
+// call one at a time, in whatever order it likes, so every part of each call's mask is
+// tried.  None may energise a line neither state has, drop one both have, or put a set
+// of lines the wiring keeps apart on together.
+void TestGpioLines::noWiringEverPutsAnUnsafeValueBetweenTwoStates()
+{
+    QFETCH(QString, wiring);
+    QFETCH(int, sense);
+    const Wiring w = *wirings::named(wiring.toStdString());
+
+    ScriptedPortSystem sys;
+    sys.describeTwoPortDesktop();
+    std::vector<std::string> offsets;
+    for (std::size_t i = 0; i < w.lineCount(); ++i)
+        offsets.push_back(std::to_string(i));
+    DriveRecorder rec;
+    ParallelPort port(sys, PortChoice::gpioLines("cp2112_gpio", offsets), w);
+    PhaseRing ring(rec, port, w);
+
+    std::size_t checked = 0;
+    const auto stepChecked = [&](const std::function<void()> &step) {
+        const std::size_t first = sys.lineWrites.size();
+        const unsigned from = sys.lineWrites.empty() ? 0u : unsigned(sys.lineLevels.back());
+        step();
+        const unsigned to = sys.lineLevels.back();
+        QVERIFY(w.isState(static_cast<LineSet>(to)));
+        for (std::size_t c = first; c < sys.lineWrites.size(); ++c) {
+            const auto &call = sys.lineWrites[c];
+            // Every subset of the call's lines written, the rest not yet.
+            for (std::uint64_t part = call.mask;; part = (part - 1) & call.mask) {
+                const auto value = static_cast<unsigned>((call.before & ~part) | (call.values & part));
+                const QByteArray where = QStringLiteral("%1 -> %2 passes %3").arg(from).arg(to).arg(value).toLatin1();
+                QVERIFY2((value & ~(from | to)) == 0, where.constData());
+                QVERIFY2((from & to & ~value) == 0, where.constData());
+                QVERIFY2(w.keepsApart(static_cast<LineSet>(value)), where.constData());
+                ++checked;
+                if (part == 0)
+                    break;
+            }
+        }
+    };
+
+    stepChecked([&] { startUp(ring, rec); });
+    QCOMPARE(int(sys.lineLevels.back()), int(w.state(0)));
+    ring.Sentido = static_cast<std::int16_t>(sense);
+    for (std::size_t i = 0; i <= w.stateCount(); ++i)
+        stepChecked([&] { tick(ring); });
+    QVERIFY(checked > 0);
     QVERIFY(!port.status().failed);
 }
 
