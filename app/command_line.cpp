@@ -6,6 +6,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <optional>
 #include <variant>
 
 #include "gpio_chips.h"
@@ -14,6 +15,7 @@
 #include "kernel_ports.h"
 #include "system_text.h"
 #include "wiring_words.h"
+#include "wirings.h"
 
 namespace command_line {
 
@@ -40,7 +42,7 @@ QString helpText(const Wiring &wiring)
     //: (L0,L1,L2), %3 the bytes they take ("1, 2 and 4"); %4 and %5 examples of as many
     //: lines of a Raspberry Pi ("17,27,22" and "17, 27 and 22"), %6 their pins
     //: ("11, 13, 15"), %7 lines of a USB adapter ("0,1,2").
-    return i18n::translate("command_line", "Usage: varelto [--port PORT] [--on-exit hold|release]\n"
+    return i18n::translate("command_line", "Usage: varelto [--port PORT] [--wiring NAME] [--on-exit hold|release]\n"
         "       varelto --list-ports\n"
         "Control panel for a three-phase stepping device on a PC parallel port.\n"
         "\n"
@@ -58,6 +60,18 @@ QString helpText(const Wiring &wiring)
         "                                       a Raspberry Pi's GPIO%5 (pins %6)\n"
         "                            varelto --port cp2112_gpio:%7\n"
         "                                       a USB GPIO adapter by its chip's label\n"
+        "  --wiring NAME           How the motor takes the lines (line i: data bit i, or\n"
+        "                          the i-th GPIO line given); the states a step walks:\n"
+        "                            three          3 lines: 1, 2, 4; the default\n"
+        "                            three-half     3 lines: 1, 3, 2, 6, 4, 5\n"
+        "                            unipolar-wave  4 lines: 1, 2, 4, 8 (ULN2003 IN1-IN4)\n"
+        "                            unipolar-full  4 lines: 3, 6, 12, 9\n"
+        "                            unipolar-half  4 lines: 1, 3, 2, 6, 4, 12, 8, 9 (28BYJ-48)\n"
+        "                            bipolar-wave   4 lines: 1, 4, 2, 8 (L298N IN1-IN4 =\n"
+        "                                           A+, A-, B+, B-)\n"
+        "                            bipolar-full   4 lines: 5, 6, 10, 9\n"
+        "                            bipolar-half   4 lines: 1, 5, 4, 6, 2, 10, 8, 9\n"
+        "                            varelto --wiring unipolar-half --port gpiochip0:17,27,22,23\n"
         "  --on-exit hold|release  What the port keeps when the panel ends:\n"
         "                            hold     the last byte: one winding stays energised\n"
         "                                     (holding torque, a warm winding); the default\n"
@@ -70,6 +84,19 @@ QString helpText(const Wiring &wiring)
              i18n::translate(wiring_words::statesAnd(wiring)), plain(wiring_words::headerLines(lines)),
              i18n::translate(wiring_words::headerLinesAnd(lines)), plain(wiring_words::headerPins(lines)),
              plain(wiring_words::adapterLines(lines)));
+}
+
+// How many lines `given` names where the default wiring's count is not it but another
+// wiring's is: the user left out --wiring.
+std::optional<std::size_t> gpioLinesOfAnotherWiring(const std::string &given, PortSystem &system)
+{
+    for (const Wiring &other : wirings::kAll) {
+        if (other.lineCount() == Wiring::three().lineCount())
+            continue;
+        if (std::holds_alternative<PortChoice>(parsePortChoice(given, system, other)))
+            return other.lineCount();
+    }
+    return std::nullopt;
 }
 
 Outcome usageError(const QString &problem)
@@ -176,8 +203,9 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("PORT"));
     const QCommandLineOption onExit(QStringLiteral("on-exit"), QString(), QStringLiteral("WHAT"));
+    const QCommandLineOption wiring(QStringLiteral("wiring"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption listPorts(QStringLiteral("list-ports"), QString());
-    parser.addOptions({help, version, listPorts, port, onExit});
+    parser.addOptions({help, version, listPorts, port, wiring, onExit});
     for (const char *name : kQtOptionsWithValue)
         parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
     for (const char *name : kQtFlags)
@@ -206,16 +234,34 @@ Outcome parse(const QStringList &arguments, PortSystem &system)
 
     Outcome outcome;
     outcome.run = true;
-    for (const auto *option : {&port, &onExit}) {
+    for (const auto *option : {&port, &wiring, &onExit}) {
         if (parser.values(*option).size() > 1)
             return usageError(i18n::translate("command_line", "--%1 given more than once")
                                   .arg(option->names().first()));
     }
+    // Before the port: the wiring says how many GPIO lines it takes.
+    if (parser.isSet(wiring)) {
+        const QString value = parser.value(wiring);
+        const auto chosen = wirings::named(value.toStdString());
+        if (!chosen)
+            //: %2 lists the wirings' names: "three, three-half, ... or bipolar-half".
+            return usageError(i18n::translate("command_line", "invalid value '%1' for --wiring: use %2")
+                                  .arg(system_text::escaped(value), i18n::translate(wiring_words::wiringNames(0))));
+        outcome.options.wiring = *chosen;
+    }
     if (parser.isSet(port)) {
         const std::string given = parser.value(port).toStdString();
         auto choice = parsePortChoice(given, system, outcome.options.wiring);
-        if (const auto *problem = std::get_if<Message>(&choice))
+        if (const auto *problem = std::get_if<Message>(&choice)) {
+            if (!parser.isSet(wiring))
+                if (const auto lines = gpioLinesOfAnotherWiring(given, system))
+                    return usageError(i18n::translate("command_line", "invalid port '%1': %2 GPIO lines need "
+                                                                        "--wiring %3")
+                                          .arg(system_text::escaped(QString::fromStdString(given)),
+                                               i18n::translate(wiring_words::lineCount(*lines)),
+                                               i18n::translate(wiring_words::wiringNames(*lines))));
             return usageError(i18n::translate(*problem));
+        }
         outcome.options.port = std::get<PortChoice>(std::move(choice));
         // A line given twice, by offset and by name, is told before anything is claimed:
         // the kernel would refuse it as if another program held it.

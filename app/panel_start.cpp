@@ -227,13 +227,15 @@ int run(int argc, char *argv[], const Probe &probe)
                               .toStdString();
         bool askRealtimeKit = false;
         const realtime::Outcome direct = priorityBeforeTheWindow(stepper, buses.system, askRealtimeKit);
-        const std::string busNote = sessionBusNote(buses.session).toStdString();
+        // The wiring ends the line whatever the priority turns out to be.
+        const std::string endNote =
+            sessionBusNote(buses.session).toStdString() + wiringNote(options.wiring).toStdString();
         port.setNote((!stepper        ? QCoreApplication::translate("main", ", steps on the window's thread: %1")
                                             .arg(QString::fromStdString(noStepper))
                                             .toStdString()
                       : askRealtimeKit ? realtime::pendingNote(direct)
                                        : realtime::note(direct))
-                     + busNote);
+                     + endNote);
 
         // The port is bound by the start-up byte, as the window first shows.  What it says
         // from then on, whichever thread wrote, is put into words here on the window's
@@ -258,8 +260,8 @@ int run(int argc, char *argv[], const Probe &probe)
         // the window shows; the note it gives reaches the caption and standard error as
         // any change of the port's line does.
         if (stepper && askRealtimeKit) {
-            QTimer::singleShot(kAfterTheFirstFrame, &window, [&port, stepper, direct, busNote] {
-                port.setNote(realtime::note(realtime::requestThroughRealtimeKit(stepper, direct)) + busNote);
+            QTimer::singleShot(kAfterTheFirstFrame, &window, [&port, stepper, direct, endNote] {
+                port.setNote(realtime::note(realtime::requestThroughRealtimeKit(stepper, direct)) + endNote);
             });
         }
         if (!exitSignals.stopping()) {

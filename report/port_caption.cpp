@@ -45,3 +45,13 @@ QString statusLine(const PortStatus &status)
 {
     return portLine(status) + QString::fromStdString(status.note);
 }
+
+QString wiringNote(const Wiring &wiring)
+{
+    if (wiring.name() == Wiring::three().name())
+        return {};
+    //: Put after the port's line when the motor is wired otherwise than the default; %1 is
+    //: the wiring's name as --wiring takes it (unipolar-half).
+    return i18n::translate("PortCaption", ", wiring %1")
+        .arg(QString::fromUtf8(wiring.name().data(), static_cast<qsizetype>(wiring.name().size())));
+}

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "port_status.h"
+#include "wiring.h"
 
 // The window's caption for a port status: "Varelto" and one or two words saying whether
 // the motor is really driven, only simulated, or failing, so an operator sees it at a
@@ -21,3 +22,7 @@ QString portLine(const PortStatus &status);
 // The line with how the steps are timed: the tooltip over the indicators and the line on
 // standard error.
 QString statusLine(const PortStatus &status);
+
+// What the full status line adds for `wiring`: ", wiring unipolar-half"; nothing for the
+// panel's own three-line wiring, whose line stays as it always was.
+QString wiringNote(const Wiring &wiring);

@@ -187,7 +187,7 @@ const QString &frmVarelto::stateWordsFor(ColourNumber colour)
     for (const auto &[shown, words] : m_stateWords)
         if (shown == colour)
             return words;
-    // A panel shows four colours; a bound all the same.
+    // A panel shows five colours at most; a bound all the same.
     if (m_stateWords.size() >= 8)
         m_stateWords.clear();
     return m_stateWords.emplace_back(colour, stateWords(colour)).second;
@@ -203,6 +203,8 @@ QString frmVarelto::stateWords(ColourNumber colour)
         return tr("lit (yellow)");
     case colour::kGreen:
         return tr("lit (green)");
+    case colour::kBlue:
+        return tr("lit (blue)");
     case colour::kGrey:
         //: Accessible description of an unlit indicator.
         return tr("off");

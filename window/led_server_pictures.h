@@ -16,7 +16,7 @@
 // of its own, and a new colour is one copy there from a pixmap the server already holds.
 namespace server_pictures {
 
-// Grey, red, yellow and green are all a panel shows; a bound keeps odd callers small.
+// Grey, red, yellow, green and blue are all a panel shows; a bound keeps odd callers small.
 constexpr std::size_t kMaxPictures = 8;
 
 // The toolkit's connection to the X server; null elsewhere.

@@ -28,6 +28,8 @@ class TestCommandLine : public QObject
 private slots:
     void startsThePanel_data();
     void startsThePanel();
+    void choosesTheWiring_data();
+    void choosesTheWiring();
     void endsAtOnce_data();
     void endsAtOnce();
     void qtsDisplayOptionsAreKeptForTheStartUp();
@@ -76,6 +78,40 @@ void TestCommandLine::startsThePanel()
     QCOMPARE(outcome.options.onExit, onExit);
 }
 
+void TestCommandLine::choosesTheWiring_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("wiring");
+    QTest::addColumn<int>("lines"); // GPIO lines taken, 0 for the parallel port
+
+    QTest::newRow("none: three") << "" << "three" << 0;
+    for (const char *name : {"three", "three-half", "unipolar-wave", "unipolar-full", "unipolar-half",
+                             "bipolar-wave", "bipolar-full", "bipolar-half"})
+        QTest::addRow("%s on the parallel port", name) << QStringLiteral("--wiring %1").arg(QLatin1String(name))
+                                                       << name << 0;
+    QTest::newRow("four GPIO lines, after =") << "--wiring=unipolar-half --port gpiochip0:0,1,2,3"
+                                              << "unipolar-half" << 4;
+    QTest::newRow("wiring after the port") << "--port cp2112_gpio:4,5,6,7 --wiring bipolar-full"
+                                           << "bipolar-full" << 4;
+    QTest::newRow("three GPIO lines for half steps") << "--wiring three-half --port gpiochip0:0,1,2"
+                                                     << "three-half" << 3;
+}
+
+void TestCommandLine::choosesTheWiring()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, wiring);
+    QFETCH(int, lines);
+
+    ScriptedPortSystem sys;
+    sys.describeTwoPortDesktop();
+    const auto outcome = command_line::parse(argv(arguments), sys);
+    QVERIFY2(outcome.run, qPrintable(outcome.error));
+    const auto name = outcome.options.wiring.name();
+    QCOMPARE(QString::fromUtf8(name.data(), qsizetype(name.size())), wiring);
+    QCOMPARE(int(outcome.options.port.lines.size()), lines);
+}
+
 void TestCommandLine::endsAtOnce_data()
 {
     QTest::addColumn<QString>("arguments");
@@ -101,6 +137,25 @@ void TestCommandLine::endsAtOnce_data()
     QTest::newRow("exit state in capitals") << "--on-exit RELEASE" << 2 << "" << "for --on-exit";
     QTest::newRow("GPIO offset written twice") << "--port gpiochip0:1,01,2" << 2 << ""
                                                << "line 1 of gpiochip0 is named twice (1 and 01)";
+    QTest::newRow("help lists the wirings") << "--help" << 0 << "bipolar-half   4 lines: 1, 5, 4, 6, 2, 10, 8, 9"
+                                            << "";
+    QTest::newRow("unknown wiring") << "--wiring unipolar" << 2 << ""
+                                    << "invalid value 'unipolar' for --wiring: use three, three-half, unipolar-wave, "
+                                       "unipolar-full, unipolar-half, bipolar-wave, bipolar-full or bipolar-half";
+    QTest::newRow("wiring in capitals") << "--wiring THREE" << 2 << "" << "invalid value 'THREE' for --wiring";
+    QTest::newRow("wiring twice") << "--wiring three --wiring three" << 2 << "" << "--wiring given more than once";
+    QTest::newRow("three lines for a four-line wiring")
+        << "--wiring unipolar-half --port gpiochip0:0,1,2" << 2 << ""
+        << "invalid port 'gpiochip0:0,1,2': give four GPIO lines as CHIP:L0,L1,L2,L3 for unipolar-half";
+    QTest::newRow("four lines for a three-line wiring")
+        << "--port gpiochip0:0,1,2,3 --wiring three-half" << 2 << ""
+        << "give three GPIO lines as CHIP:L0,L1,L2 for three-half";
+    QTest::newRow("four lines, no wiring")
+        << "--port gpiochip0:0,1,2,3" << 2 << ""
+        << "invalid port 'gpiochip0:0,1,2,3': four GPIO lines need --wiring unipolar-wave, unipolar-full, "
+           "unipolar-half, bipolar-wave, bipolar-full or bipolar-half";
+    QTest::newRow("five lines, no wiring: what three takes")
+        << "--port gpiochip0:0,1,2,3,4" << 2 << "" << "give three GPIO lines as CHIP:L0,L1,L2 (";
 }
 
 // Help, the version and every refused value end before any port is even looked for:

@@ -12,6 +12,7 @@
 #include "port_reports.h"
 #include "scripted_port_system.h"
 #include "stderr_capture.h"
+#include "wirings.h"
 
 Q_DECLARE_METATYPE(PortProblem)
 
@@ -26,6 +27,8 @@ private slots:
     void everyLineReadsInBothLanguages();
     void standardErrorHearsTheWindowsWords();
     void aRefusedPortValueReadsInSpanish();
+    void theFullLineNamesAWiringOtherThanThree_data();
+    void theFullLineNamesAWiringOtherThanThree();
 };
 
 namespace {
@@ -160,6 +163,30 @@ void TestPortWords::aRefusedPortValueReadsInSpanish()
     i18n::load(QStringLiteral("es"));
     QCOMPARE(i18n::translate(std::get<Message>(refused)),
              QStringLiteral("puerto no válido '0x10000': una dirección de E/S está entre 0x1 y 0xffff"));
+}
+
+void TestPortWords::theFullLineNamesAWiringOtherThanThree_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("wiring");
+    QTest::addColumn<QString>("note");
+
+    // three's line stays as it always was.
+    QTest::newRow("three") << "en" << "three" << "";
+    QTest::newRow("three in Spanish") << "es" << "three" << "";
+    QTest::newRow("half steps on three lines") << "en" << "three-half" << ", wiring three-half";
+    QTest::newRow("unipolar half steps") << "en" << "unipolar-half" << ", wiring unipolar-half";
+    QTest::newRow("in Spanish") << "es" << "bipolar-full" << ", cableado bipolar-full";
+}
+
+void TestPortWords::theFullLineNamesAWiringOtherThanThree()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, wiring);
+    QFETCH(QString, note);
+    auto english = qScopeGuard([] { i18n::load(QStringLiteral("en")); });
+    i18n::load(language);
+    QCOMPARE(wiringNote(*wirings::named(wiring.toStdString())), note);
 }
 
 QTEST_GUILESS_MAIN(TestPortWords)

@@ -22,6 +22,7 @@
 #include "port_caption.h"
 #include "port_status.h"
 #include "window_fixture.h"
+#include "wirings.h"
 
 // The control window as the operator meets it: its layout, its start-up, the wiring of
 // every control, what it shows and how it closes.  Also run at a screen scale of 2.
@@ -49,6 +50,8 @@ private slots:
 
     void indicatorsShowTheLitPhase_data();
     void indicatorsShowTheLitPhase();
+    void aFourLineWiringShowsFourIndicatorsInTheSameFrame_data();
+    void aFourLineWiringShowsFourIndicatorsInTheSameFrame();
     void labelsAreDrawnHeavierThanRegular_data();
     void labelsAreDrawnHeavierThanRegular();
     void captionTellsWhetherTheMotorIsDriven_data();
@@ -494,6 +497,77 @@ void TestFrmVarelto::indicatorsShowTheLitPhase()
         QCOMPARE(led->accessibleName(), QStringLiteral("Phase %1").arg(i + 1));
         QCOMPARE(describedAs(led), i == lit ? litWords : QStringLiteral("off"));
     }
+}
+
+void TestFrmVarelto::aFourLineWiringShowsFourIndicatorsInTheSameFrame_data()
+{
+    QTest::addColumn<QString>("script"); // '<' clicks the left arrow, 't' is a tick
+    QTest::addColumn<int>("lines");      // the byte on the lines, which the indicators mirror
+    QTest::addColumn<QString>("blueWords");
+
+    // unipolar-half: 1, 3, 2, 6, 4, 12, 8, 9.
+    QTest::newRow("after start-up: line 0 alone") << "" << 1 << "off";
+    QTest::newRow("two lines on: red and yellow") << "t" << 3 << "off";
+    QTest::newRow("one step back: red and blue") << "<t" << 9 << "lit (blue)";
+    QTest::newRow("two steps back: blue alone") << "<tt" << 8 << "lit (blue)";
+}
+
+// The same window round four indicators: evenly along the row the three stand on, in
+// Frame1, the fourth blue; each lit exactly while its line is on.
+void TestFrmVarelto::aFourLineWiringShowsFourIndicatorsInTheSameFrame()
+{
+    QFETCH(QString, script);
+    QFETCH(int, lines);
+    QFETCH(QString, blueWords);
+
+    Panel three;
+    RecordingPort port;
+    frmVarelto w(port, nullptr, TickTimer::Delivery::EventThread, wirings::unipolarHalf());
+    w.show();
+    for (const QChar c : script) {
+        if (c == QLatin1Char('<'))
+            QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cmdIzq")), Qt::LeftButton);
+        else
+            emit w.timer().Timer();
+    }
+    QCOMPARE(int(port.bytes.back()), lines);
+
+    // Nothing else moves: the window's size and every other control as with three.
+    QCOMPARE(w.size(), three.w.size());
+    for (const char *name : {"Frame1", "Frame2", "Frame3", "Label1", "Label2", "cmdIzq", "cmdDer", "cmdMas", "cmdMen"})
+        QCOMPARE(w.findChild<QWidget *>(QLatin1String(name))->geometry(),
+                 three.w.findChild<QWidget *>(QLatin1String(name))->geometry());
+
+    const auto *frame = w.findChild<QGroupBox *>(QStringLiteral("Frame1"));
+    QVERIFY(!w.findChild<Led *>(QStringLiteral("Leds4")));
+    const QImage img = w.grab().toImage();
+    const std::array<ColourNumber, 4> lineColour{colour::kRed, colour::kYellow, colour::kGreen, colour::kBlue};
+    std::vector<int> lefts;
+    for (int i = 0; i < 4; ++i) {
+        const auto *led = w.findChild<Led *>(QStringLiteral("Leds%1").arg(i));
+        QVERIFY(led);
+        QCOMPARE(led->parentWidget(), frame);
+        QVERIFY(frame->rect().contains(led->geometry()));
+        // On the row of the three: same top and height, a whole circle each.
+        QCOMPARE(led->y(), three.led(0)->y());
+        QCOMPARE(led->height(), three.led(0)->height());
+        QVERIFY(led->width() >= led->height());
+        lefts.push_back(led->x());
+
+        const bool on = ((lines >> i) & 1) != 0;
+        const QPointF middle = led->mapTo(&w, QPointF(led->width() / 2.0, led->height() / 2.0));
+        QCOMPARE(pixel(img, middle), toQColor(on ? lineColour[std::size_t(i)] : colour::kGrey));
+        QCOMPARE(led->accessibleName(), QStringLiteral("Phase %1").arg(i + 1));
+    }
+    QCOMPARE(describedAs(w.findChild<Led *>(QStringLiteral("Leds3"))), blueWords);
+    // Evenly spaced, within a pixel, apart from each other, on the span of the three.
+    const int gap = lefts[1] - lefts[0];
+    QVERIFY(gap > three.led(0)->height());
+    for (std::size_t i = 1; i < lefts.size(); ++i)
+        QVERIFY2(std::abs(lefts[i] - lefts[i - 1] - gap) <= 1, qPrintable(QString::number(lefts[i])));
+    QVERIFY(lefts.front() >= three.led(0)->x());
+    QVERIFY(lefts.back() + w.findChild<Led *>(QStringLiteral("Leds3"))->width()
+            <= three.led(2)->x() + three.led(2)->width());
 }
 
 namespace {

@@ -18,6 +18,11 @@
         <extracomment>Caption word: no port could be driven, nothing reaches the motor. Keep it short.</extracomment>
         <translation>simulado</translation>
     </message>
+    <message>
+        <source>, wiring %1</source>
+        <extracomment>Put after the port&apos;s line when the motor is wired otherwise than the default; %1 is the wiring&apos;s name as --wiring takes it (unipolar-half).</extracomment>
+        <translation>, cableado %1</translation>
+    </message>
 </context>
 <context>
     <name>PortNotice</name>
@@ -283,6 +288,11 @@
         <source>%1 and %2</source>
         <translation>%1 y %2</translation>
     </message>
+    <message>
+        <source>invalid port %1: give %2 GPIO lines as CHIP:%3 for %4 (gpiochip0:%5 or cp2112_gpio:%6)</source>
+        <extracomment>%2 is how many lines, %3 their places (L0,L1,L2,L3), %4 the wiring&apos;s name (unipolar-half), %5 and %6 examples of as many lines.</extracomment>
+        <translation>puerto no válido %1: indique %2 líneas GPIO como CHIP:%3 para %4 (gpiochip0:%5 o cp2112_gpio:%6)</translation>
+    </message>
 </context>
 <context>
     <name>command_line</name>
@@ -376,7 +386,7 @@
 </translation>
     </message>
     <message>
-        <source>Usage: varelto [--port PORT] [--on-exit hold|release]
+        <source>Usage: varelto [--port PORT] [--wiring NAME] [--on-exit hold|release]
        varelto --list-ports
 Control panel for a three-phase stepping device on a PC parallel port.
 
@@ -394,6 +404,18 @@ Options:
                                        a Raspberry Pi&apos;s GPIO%5 (pins %6)
                             varelto --port cp2112_gpio:%7
                                        a USB GPIO adapter by its chip&apos;s label
+  --wiring NAME           How the motor takes the lines (line i: data bit i, or
+                          the i-th GPIO line given); the states a step walks:
+                            three          3 lines: 1, 2, 4; the default
+                            three-half     3 lines: 1, 3, 2, 6, 4, 5
+                            unipolar-wave  4 lines: 1, 2, 4, 8 (ULN2003 IN1-IN4)
+                            unipolar-full  4 lines: 3, 6, 12, 9
+                            unipolar-half  4 lines: 1, 3, 2, 6, 4, 12, 8, 9 (28BYJ-48)
+                            bipolar-wave   4 lines: 1, 4, 2, 8 (L298N IN1-IN4 =
+                                           A+, A-, B+, B-)
+                            bipolar-full   4 lines: 5, 6, 10, 9
+                            bipolar-half   4 lines: 1, 5, 4, 6, 2, 10, 8, 9
+                            varelto --wiring unipolar-half --port gpiochip0:17,27,22,23
   --on-exit hold|release  What the port keeps when the panel ends:
                             hold     the last byte: one winding stays energised
                                      (holding torque, a warm winding); the default
@@ -404,7 +426,7 @@ The kernel&apos;s ports and their addresses: cat /proc/sys/dev/parport/parport*/
 Qt&apos;s own options (-platform, -display, -style ...) are taken as well.
 </source>
         <extracomment>The whole of varelto --help. Options, values and commands stay as they are; keep the columns lined up. %1 is how many GPIO lines (&quot;three&quot;), %2 their places (L0,L1,L2), %3 the bytes they take (&quot;1, 2 and 4&quot;); %4 and %5 examples of as many lines of a Raspberry Pi (&quot;17,27,22&quot; and &quot;17, 27 and 22&quot;), %6 their pins (&quot;11, 13, 15&quot;), %7 lines of a USB adapter (&quot;0,1,2&quot;).</extracomment>
-        <translation>Uso: varelto [--port PUERTO] [--on-exit hold|release]
+        <translation>Uso: varelto [--port PUERTO] [--wiring NOMBRE] [--on-exit hold|release]
      varelto --list-ports
 Panel de control de un motor paso a paso trifásico en el puerto paralelo de un PC.
 
@@ -423,6 +445,18 @@ Opciones:
                                        GPIO%5 de una Raspberry Pi (patillas %6)
                             varelto --port cp2112_gpio:%7
                                        un adaptador GPIO USB por la etiqueta de su chip
+  --wiring NOMBRE         Cómo toma el motor las líneas (línea i: bit de datos i, o
+                          la i-ésima línea GPIO indicada); los estados de cada paso:
+                            three          3 líneas: 1, 2, 4; lo que se hace si no se indica
+                            three-half     3 líneas: 1, 3, 2, 6, 4, 5
+                            unipolar-wave  4 líneas: 1, 2, 4, 8 (ULN2003 IN1-IN4)
+                            unipolar-full  4 líneas: 3, 6, 12, 9
+                            unipolar-half  4 líneas: 1, 3, 2, 6, 4, 12, 8, 9 (28BYJ-48)
+                            bipolar-wave   4 líneas: 1, 4, 2, 8 (L298N IN1-IN4 =
+                                           A+, A-, B+, B-)
+                            bipolar-full   4 líneas: 5, 6, 10, 9
+                            bipolar-half   4 líneas: 1, 5, 4, 6, 2, 10, 8, 9
+                            varelto --wiring unipolar-half --port gpiochip0:17,27,22,23
   --on-exit hold|release  Lo que conserva el puerto cuando el panel termina:
                             hold     el último byte: un devanado sigue excitado
                                      (par de retención, un devanado que se calienta);
@@ -433,6 +467,15 @@ Opciones:
 Los puertos del núcleo y sus direcciones: cat /proc/sys/dev/parport/parport*/base-addr
 También se aceptan las opciones propias de Qt (-platform, -display, -style ...).
 </translation>
+    </message>
+    <message>
+        <source>invalid value &apos;%1&apos; for --wiring: use %2</source>
+        <extracomment>%2 lists the wirings&apos; names: &quot;three, three-half, ... or bipolar-half&quot;.</extracomment>
+        <translation>valor no válido &apos;%1&apos; para --wiring: use %2</translation>
+    </message>
+    <message>
+        <source>invalid port &apos;%1&apos;: %2 GPIO lines need --wiring %3</source>
+        <translation>puerto no válido &apos;%1&apos;: %2 líneas GPIO piden --wiring %3</translation>
     </message>
 </context>
 <context>
@@ -526,6 +569,10 @@ También se aceptan las opciones propias de Qt (-platform, -display, -style ...)
     <message>
         <source>lit (%1)</source>
         <translation>encendido (%1)</translation>
+    </message>
+    <message>
+        <source>lit (blue)</source>
+        <translation>encendido (azul)</translation>
     </message>
 </context>
 <context>

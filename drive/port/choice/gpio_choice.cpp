@@ -39,6 +39,14 @@ bool isOffset(std::string_view text, unsigned &offset)
 Message refusal(std::string_view given, const Wiring &wiring)
 {
     const std::size_t n = wiring.lineCount();
+    if (wiring.name() != Wiring::three().name())
+        //: %2 is how many lines, %3 their places (L0,L1,L2,L3), %4 the wiring's name
+        //: (unipolar-half), %5 and %6 examples of as many lines.
+        return Message(QT_TRANSLATE_NOOP("PortStatus", "invalid port %1: give %2 GPIO lines as CHIP:%3 for %4 "
+                                                       "(gpiochip0:%5 or cp2112_gpio:%6)"),
+                       {quoted(given), wiring_words::lineCount(n), Message::plain(wiring_words::linePlaces(n)),
+                        Message::plain(std::string(wiring.name())), Message::plain(wiring_words::headerLines(n)),
+                        Message::plain(wiring_words::adapterLines(n))});
     //: %2 is how many lines, %3 their places (L0,L1,L2), %4 and %5 examples of as many.
     return Message(QT_TRANSLATE_NOOP("PortStatus", "invalid port %1: give %2 GPIO lines as CHIP:%3 "
                                                    "(gpiochip0:%4 or cp2112_gpio:%5)"),

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "wirings.h"
+
 namespace wiring_words {
 
 namespace {
@@ -81,6 +83,15 @@ Message statesOr(const Wiring &wiring)
 Message statesAnd(const Wiring &wiring)
 {
     return listed(bytesOf(wiring), QT_TRANSLATE_NOOP("PortStatus", "%1 and %2"));
+}
+
+Message wiringNames(std::size_t lines)
+{
+    std::vector<std::string> names;
+    for (const Wiring &wiring : wirings::kAll)
+        if (lines == 0 || wiring.lineCount() == lines)
+            names.emplace_back(wiring.name());
+    return listed(names, QT_TRANSLATE_NOOP("PortStatus", "%1 or %2"));
 }
 
 std::string linePlaces(std::size_t count)

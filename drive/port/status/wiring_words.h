@@ -20,6 +20,9 @@ Message lineCount(std::size_t count);
 Message statesOr(const Wiring &wiring);
 // "1, 2 and 4".
 Message statesAnd(const Wiring &wiring);
+// "unipolar-wave, unipolar-full or ...": the names of the wirings of `lines` lines, or of
+// every wiring for 0.
+Message wiringNames(std::size_t lines);
 // "L0,L1,L2": the places of CHIP:L0,L1,L2, one for each line.
 std::string linePlaces(std::size_t count);
 
