@@ -222,7 +222,7 @@ void TestGpioLines::noWiringEverPutsAnUnsafeValueBetweenTwoStates_data()
 // from one state to the next.  A driver without a multi-line set writes the lines of one
 // call one at a time, in whatever order it likes, so every part of each call's mask is
 // tried.  None may energise a line neither state has, drop one both have, or put a set
-// of lines the wiring keeps apart on together.
+// of lines the wiring keeps apart on together.  The panel's end then puts every line off.
 void TestGpioLines::noWiringEverPutsAnUnsafeValueBetweenTwoStates()
 {
     QFETCH(QString, wiring);
@@ -268,6 +268,10 @@ void TestGpioLines::noWiringEverPutsAnUnsafeValueBetweenTwoStates()
         stepChecked([&] { tick(ring); });
     QVERIFY(checked > 0);
     QVERIFY(!port.status().failed);
+
+    // --on-exit release: every line off, whatever the wiring.
+    port.close(ParallelPort::OnExit::Release);
+    QCOMPARE(int(sys.lineLevels.back()), int(Wiring::kRelease));
 }
 
 void TestGpioLines::releaseClearsAllThreeAndHoldWritesNothing()
