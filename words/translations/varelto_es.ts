@@ -417,8 +417,8 @@ Options:
                             bipolar-half   4 lines: 1, 5, 4, 6, 2, 10, 8, 9
                             varelto --wiring unipolar-half --port gpiochip0:17,27,22,23
   --on-exit hold|release  What the port keeps when the panel ends:
-                            hold     the last byte: one winding stays energised
-                                     (holding torque, a warm winding); the default
+                            hold     the last byte: the lit windings stay energised
+                                     (holding torque, warm windings); the default
                             release  0: every winding off
                             varelto --on-exit release
 
@@ -458,8 +458,8 @@ Opciones:
                             bipolar-half   4 líneas: 1, 5, 4, 6, 2, 10, 8, 9
                             varelto --wiring unipolar-half --port gpiochip0:17,27,22,23
   --on-exit hold|release  Lo que conserva el puerto cuando el panel termina:
-                            hold     el último byte: un devanado sigue excitado
-                                     (par de retención, un devanado que se calienta);
+                            hold     el último byte: los devanados encendidos siguen
+                                     excitados (par de retención, se calientan);
                                      lo que se hace si no se indica
                             release  0: todos los devanados apagados
                             varelto --on-exit release
