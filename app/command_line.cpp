@@ -13,6 +13,7 @@
 #include "gpio_choice.h"
 #include "i18n.h"
 #include "kernel_ports.h"
+#include "parse_port_choice.h"
 #include "system_text.h"
 #include "wiring_words.h"
 #include "wirings.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "parse_port_choice.h"
+#include "port_choice.h"
 #include "port_system.h"
 #include "wiring.h"
 

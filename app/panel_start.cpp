@@ -18,6 +18,7 @@
 #include "frmvarelto.h"
 #include "i18n.h"
 #include "parallel_port.h"
+#include "parse_port_choice.h"
 #include "port_caption.h"
 #include "port_notice.h"
 #include "port_reports.h"

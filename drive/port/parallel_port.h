@@ -12,7 +12,7 @@
 #include "change_signal.h"
 #include "modfunciones.h"
 #include "output.h"
-#include "parse_port_choice.h"
+#include "port_choice.h"
 #include "port_problem.h"
 #include "port_status.h"
 #include "port_system.h"

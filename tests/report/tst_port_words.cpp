@@ -7,6 +7,7 @@
 
 #include "i18n.h"
 #include "parallel_port.h"
+#include "parse_port_choice.h"
 #include "bind_output.h"
 #include "port_caption.h"
 #include "port_reports.h"
